@@ -4,9 +4,7 @@
 find_package(benchmark REQUIRED)
 find_library(DORVANE_OPENBLAS NAMES openblas REQUIRED)
 
-if(NOT TARGET dorvane_reference)
-  dorvane_add_variant(dorvane_reference PREFIX dorvane_reference REFERENCE)
-endif()
+include(${PROJECT_SOURCE_DIR}/tests/diff/builds.cmake)
 
 add_executable(dorvane_elimination_bench ${CMAKE_CURRENT_LIST_DIR}/elimination_bench.cpp)
 target_compile_options(dorvane_elimination_bench PRIVATE -O2)

@@ -6,7 +6,7 @@ function(dorvane_library_settings target)
     target_compile_options(${target} PRIVATE
       $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
       -ffp-contract=off -fno-fast-math -fno-math-errno
-      -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+      -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion)
     if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$" OR CMAKE_SIZEOF_VOID_P EQUAL 4)
       target_compile_options(${target} PRIVATE -msse2 -mfpmath=sse)
     endif()

@@ -5,6 +5,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "build.h"
+
 namespace dorvane {
 
 // Raw allocation, provided by exactly one of the allocator sources linked into a build (the

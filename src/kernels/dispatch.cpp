@@ -1,159 +1,173 @@
-// Picks the instruction-set level of every kernel call from the CPU's features, asked per call:
-// no dispatch pointer or other state of the library's own.
-#include "kernels.h"
+// Which level's kernels run: the CPU's features pick one read-only table of kernel pointers
+// (levels.h), and the plain-named kernels call through it.
+#include <stdint.h>
+
+#include <atomic>
+
+#include "kernels/kernels.h"
 #include "kernels/levels.h"
+
+#if defined(DORVANE_X86) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
 
 namespace dorvane {
 namespace kernels {
+namespace {
 
-isa cpu_isa() {
-#if defined(DORVANE_X86) && defined(__GNUC__)
-    // The compiler runtime's feature table, filled by its constructor when the library is loaded
-    // (before any call can arrive); it also checks that the operating system saves the wider
-    // registers. Were it still empty, every feature reads as absent and the portable level runs.
-#if defined(_WIN32)
-    // The DLL runs no start-up code of the C runtime, so no constructor fills the table: fill it
-    // here (after the first call this only reads that it is filled).
-    __builtin_cpu_init();
+#if defined(DORVANE_X86)
+const table *const kLevels[] = {&portable_level, &sse2_level, &avx2_level, &avx512_level};
+#else
+const table *const kLevels[] = {&portable_level};
 #endif
-    if (__builtin_cpu_supports("avx512f")) {
-        return isa::avx512;
+constexpr isa kHighestBuilt = static_cast<isa>(sizeof kLevels / sizeof kLevels[0] - 1);
+
+// The CPU's level, asked of the CPU itself: its feature flags, and whether the operating system
+// saves the registers of the wider levels (XCR0). Only locals: nothing here depends on start-up
+// code of a runtime having run.
+isa ask_cpu() {
+#if defined(DORVANE_X86) && defined(__GNUC__)
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (edx & bit_SSE2) == 0) {
+        return isa::portable;
     }
-    if (__builtin_cpu_supports("avx2")) {
-        return isa::avx2;
-    }
-    if (__builtin_cpu_supports("sse2")) {
+    const bool os_saves_state = (ecx & bit_OSXSAVE) != 0 && (ecx & bit_AVX) != 0;
+    if (!os_saves_state) {
         return isa::sse2;
     }
-#endif
-    return isa::portable;
-}
-
-isa active_isa() {
-#if defined(DORVANE_REFERENCE_KERNELS)
-    return isa::portable;
-#else
-    isa level = cpu_isa();
-#if defined(DORVANE_TEST_PATHS)
-    const isa cap = test_path_cap();
-    if (cap < level) {
-        level = cap;
+    unsigned xcr0_low = 0;
+    unsigned xcr0_high = 0;
+    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+    const unsigned ymm_state = 0x6;   // SSE and AVX state
+    const unsigned zmm_state = 0xe6;  // and the opmask and both halves of the AVX-512 registers
+    unsigned leaf7_ebx = 0;
+    if (__get_cpuid_count(7, 0, &eax, &leaf7_ebx, &ecx, &edx) == 0) {
+        return isa::sse2;
     }
-#endif
-    return level;
+    if ((leaf7_ebx & bit_AVX512F) != 0 && (xcr0_low & zmm_state) == zmm_state) {
+        return isa::avx512;
+    }
+    if ((leaf7_ebx & bit_AVX2) != 0 && (xcr0_low & ymm_state) == ymm_state) {
+        return isa::avx2;
+    }
+    return isa::sse2;
+#else
+    return isa::portable;
 #endif
 }
 
-// The level for element-wise work too short to repay asking the CPU: the baseline of the build.
-inline isa small_isa() {
-#if defined(DORVANE_REFERENCE_KERNELS) || !defined(DORVANE_X86)
-    return isa::portable;
-#elif defined(DORVANE_TEST_PATHS)
-    return test_path_cap() < isa::sse2 ? test_path_cap() : isa::sse2;
-#else
-    return isa::sse2;
-#endif
+// The answer of ask_cpu(), -1 until some call has asked. Asking costs a trip to the hypervisor
+// on virtual machines (microseconds), so it is asked once; threads that ask at the same time
+// compute the same value and store it atomically.
+std::atomic<int> cpu_level{-1};
+
+isa clamp(isa level) {
+    return level > kHighestBuilt ? kHighestBuilt : level;
+}
+
+// The level for element-wise work too short to repay looking up the CPU's: the baseline of the
+// build (SSE2 on x86), or lower where this call must run lower.
+isa small_isa() {
+    if (build::kStraightforward) {
+        return isa::portable;
+    }
+    const isa baseline = clamp(isa::sse2);
+    if constexpr (build::kLevelCap) {
+        return level_cap() < baseline ? level_cap() : baseline;
+    }
+    return baseline;
+}
+
+const table &at(isa level) {
+    return *kLevels[static_cast<int>(level)];
 }
 
 // Element-wise calls below this many elements run at small_isa().
 constexpr size_t kSmall = 64;
 
-// Calls the kernel `name` of the active level. Levels without their own version of a kernel
-// forward to the next lower one inside their files.
-#if defined(DORVANE_X86) && !defined(DORVANE_REFERENCE_KERNELS)
-#define DORVANE_DISPATCH(name, ...) DORVANE_DISPATCH_AT(active_isa(), name, __VA_ARGS__)
-#define DORVANE_DISPATCH_AT(level, name, ...)                                                      \
-    switch (level) {                                                                        \
-    case isa::avx512: return avx512::name(__VA_ARGS__);                                            \
-    case isa::avx2: return avx2::name(__VA_ARGS__);                                                \
-    case isa::sse2: return sse2::name(__VA_ARGS__);                                                \
-    case isa::portable: break;                                                                     \
-    }                                                                                              \
-    return portable::name(__VA_ARGS__)
-#else
-#define DORVANE_DISPATCH(name, ...) return portable::name(__VA_ARGS__)
-#define DORVANE_DISPATCH_AT(level, name, ...) return portable::name(__VA_ARGS__)
-#endif
+// Transposes of fewer rows than this (out of place, in place) gain nothing from blocks and
+// register groups: the plain loops run, without looking up the CPU's level.
+constexpr size_t kSmallTranspose = 8;
+constexpr size_t kSmallTransposeInPlace = 32;
+
+}  // namespace
+
+isa cpu_isa() {
+    int level = cpu_level.load(std::memory_order_relaxed);
+    if (level < 0) {
+        level = static_cast<int>(clamp(ask_cpu()));
+        cpu_level.store(level, std::memory_order_relaxed);
+    }
+    return static_cast<isa>(level);
+}
+
+isa active_isa() {
+    if (build::kStraightforward) {
+        return isa::portable;
+    }
+    const isa level = cpu_isa();
+    if constexpr (build::kLevelCap) {
+        return level_cap() < level ? level_cap() : level;
+    }
+    return level;
+}
 
 void add(size_t n, const double *a, const double *b, double *out) {
-    DORVANE_DISPATCH_AT(n < kSmall ? small_isa() : active_isa(), add, n, a, b, out);
+    at(n < kSmall ? small_isa() : active_isa()).add(n, a, b, out);
 }
 
 void subtract(size_t n, const double *a, const double *b, double *out) {
-    DORVANE_DISPATCH_AT(n < kSmall ? small_isa() : active_isa(), subtract, n, a, b, out);
+    at(n < kSmall ? small_isa() : active_isa()).subtract(n, a, b, out);
 }
 
 void scale(size_t n, double s, const double *x, double *out) {
-    DORVANE_DISPATCH_AT(n < kSmall ? small_isa() : active_isa(), scale, n, s, x, out);
+    at(n < kSmall ? small_isa() : active_isa()).scale(n, s, x, out);
 }
 
 void multiply(size_t m, size_t n, size_t p, const double *a, const double *b, double *c) {
-    DORVANE_DISPATCH(multiply, m, n, p, a, b, c);
+    DORVANE_KERNEL_EXPECTS(m != 0 && n != 0 && p != 0);
+    at(active_isa()).multiply(m, n, p, a, b, c);
 }
 
 void multiply_add(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b,
                   size_t ldb, double *c, size_t ldc) {
-    DORVANE_DISPATCH(multiply_add, m, n, p, a, lda, b, ldb, c, ldc);
+    DORVANE_KERNEL_EXPECTS(m == 0 || n == 0 || p == 0 || (lda >= n && ldb >= p && ldc >= p));
+    at(active_isa()).multiply_add(m, n, p, a, lda, b, ldb, c, ldc);
 }
 
-// Transposes of fewer rows than this (out of place, in place) gain nothing from blocks and
-// register groups: the plain loops run, without asking the CPU.
-constexpr size_t kSmallTranspose = 8;
-constexpr size_t kSmallTransposeInPlace = 32;
-
 void transpose_copy(size_t n, const double *src, double *dst) {
-#if defined(DORVANE_REFERENCE_KERNELS)
-    return portable::transpose_copy(n, src, dst);
-#else
-    if (n < kSmallTranspose) {
-        return portable::transpose_copy(n, src, dst);
-    }
-    switch (active_isa()) {
-    case isa::avx512: return avx512::transpose_copy(n, src, dst);
-    case isa::avx2:
-    case isa::sse2: return blocked::transpose_copy(n, src, dst);
-    case isa::portable: break;
-    }
-    return portable::transpose_copy(n, src, dst);
-#endif
+    DORVANE_KERNEL_EXPECTS(src != dst || n == 0);
+    at(n < kSmallTranspose ? isa::portable : active_isa()).transpose_copy(n, src, dst);
 }
 
 void transpose_in_place(size_t n, double *m) {
-#if defined(DORVANE_REFERENCE_KERNELS)
-    return portable::transpose_in_place(n, m);
-#else
-    if (n < kSmallTransposeInPlace) {
-        return portable::transpose_in_place(n, m);
-    }
-    switch (active_isa()) {
-    case isa::avx512: return avx512::transpose_in_place(n, m);
-    case isa::avx2:
-    case isa::sse2: return blocked::transpose_in_place(n, m);
-    case isa::portable: break;
-    }
-    return portable::transpose_in_place(n, m);
-#endif
+    at(n < kSmallTransposeInPlace ? isa::portable : active_isa()).transpose_in_place(n, m);
 }
 
 void add_scaled_row(size_t n, double f, const double *src, double *dst) {
-    DORVANE_DISPATCH(add_scaled_row, n, f, src, dst);
+    at(active_isa()).add_scaled_row(n, f, src, dst);
 }
 
 void eliminate_below(size_t rows, size_t width, double p, const double *pivot, double *below, size_t ld,
-                     bool keep) {
-    DORVANE_DISPATCH(eliminate_below, rows, width, p, pivot, below, ld, keep);
+                     bool keep_first) {
+    DORVANE_KERNEL_EXPECTS(rows == 0 || ld >= width);
+    at(active_isa()).eliminate_below(rows, width, p, pivot, below, ld, keep_first);
 }
 
 void row_factors(size_t count, const double *pivots, const double *x, double *f) {
-    DORVANE_DISPATCH(row_factors, count, pivots, x, f);
+    at(active_isa()).row_factors(count, pivots, x, f);
 }
 
-void settle_factors(size_t count, const double *pivots, double *x, double *f) {
-    DORVANE_DISPATCH(settle_factors, count, pivots, x, f);
+void factors_and_residues(size_t count, const double *pivots, double *x, double *f) {
+    at(active_isa()).factors_and_residues(count, pivots, x, f);
 }
 
 void solve_upper(size_t n, size_t p, const double *u, size_t ldu, double *x, size_t ldx) {
-    DORVANE_DISPATCH(solve_upper, n, p, u, ldu, x, ldx);
+    DORVANE_KERNEL_EXPECTS(n == 0 || p == 0 || (ldu >= n && ldx >= p && x != u));
+    at(active_isa()).solve_upper(n, p, u, ldu, x, ldx);
 }
 
 }  // namespace kernels

@@ -1,5 +1,5 @@
 // The element-wise kernels of one level, written once over that level's vector operations.
-// Included inside the level's namespace by elementwise_<level>.cpp, which defines:
+// Included inside the anonymous namespace of the level's source file, which defines:
 //   vec, kLanes, load(p), store(p, v), stream(p, v) (aligned non-temporal store), splat(x),
 //   vadd, vsub, vmul and store_fence().
 // Every element gets exactly one rounded operation with its own operands; lanes are independent

@@ -1,5 +1,5 @@
 // The elimination and back-substitution kernels of one level, written once over that level's
-// vector operations. Included inside the level's namespace by elimination_<level>.cpp, which
+// vector operations. Included inside the anonymous namespace of the level's source file, which
 // defines:
 //   vec, kLanes, load(p), store(p, v), load_part(p, count), store_part(p, v, count) (the first
 //   count < kLanes lanes; the others read as zero and are not written), splat(x), vadd, vsub,
@@ -11,8 +11,8 @@
 // One step of elimination: each row's factor from its column 0, then the row combined with the
 // pivot row from column 0 on, or from column 1 on when its column 0 is kept.
 void eliminate_below(size_t rows, size_t width, double p, const double *pivot, double *below, size_t ld,
-                     bool keep) {
-    const size_t skip = keep ? 1 : 0;
+                     bool keep_first) {
+    const size_t skip = keep_first ? 1 : 0;
     if (width <= skip) {
         return;
     }
@@ -34,7 +34,7 @@ void eliminate_below(size_t rows, size_t width, double p, const double *pivot, d
 }
 
 // Factors and residues of one row over a run of steps.
-void settle_factors(size_t count, const double *pivots, double *x, double *f) {
+void factors_and_residues(size_t count, const double *pivots, double *x, double *f) {
     size_t s = 0;
     for (; s + kLanes <= count; s += kLanes) {
         const vec p = load(pivots + s);

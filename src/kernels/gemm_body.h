@@ -1,5 +1,5 @@
 // The product kernels of one level, written once over that level's vector operations. Included
-// inside the level's namespace by gemm_<level>.cpp, which defines:
+// inside the anonymous namespace of the level's source file, which defines:
 //   vec, kLanes, load(p), store(p, v), load_part(p, count), store_part(p, v, count) (the first
 //   count < kLanes lanes; the others read as zero and are not written), splat(x), zero(),
 //   vadd, vmul, and, when it defines DORVANE_GEMM_OWN_PRODUCTS, products<count>(x, row,
@@ -155,7 +155,7 @@ inline void pack(size_t kc, size_t width, const double *b, size_t ldb, double *p
 // the stride of b) and swept by kHeight rows of a, which stay in the second-level cache while
 // the blocks of b pass by. The order of k within each element is unchanged: blocks of k run in
 // ascending order, each continuing the sums the previous one stored.
-inline void blocked(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
+inline void packed_product(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
                     double *c, size_t ldc, bool from_zero) {
     const bool direct = n * p <= 64 * 64 || p < kTileWidth;
     if (direct) {
@@ -178,13 +178,15 @@ inline void blocked(size_t m, size_t n, size_t p, const double *a, size_t lda, c
     }
 }
 
-inline void product(size_t m, size_t n, size_t p, const double *a, const double *b, double *c) {
-    blocked(m, n, p, a, n, b, p, c, p, true);
+void multiply(size_t m, size_t n, size_t p, const double *a, const double *b, double *c) {
+    packed_product(m, n, p, a, n, b, p, c, p, true);
 }
 
-inline void product_add(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
-                        double *c, size_t ldc) {
-    if (n != 0) {
-        blocked(m, n, p, a, lda, b, ldb, c, ldc, false);
+// An empty product changes nothing: no tile is formed for it (a tile of no columns would be one
+// of a partial vector of no lanes).
+void multiply_add(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
+                  double *c, size_t ldc) {
+    if (m != 0 && n != 0 && p != 0) {
+        packed_product(m, n, p, a, lda, b, ldb, c, ldc, false);
     }
 }

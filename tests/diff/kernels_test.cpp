@@ -12,26 +12,9 @@
 #include "matrix_testing.h"
 #include "variants.h"
 
-// The kernels of the test build of every path (namespace renamed from dorvane).
-#define DORVANE_LEVEL_MULTIPLY_ADD                                                                    \
-    void multiply_add(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, \
-                      size_t ldb, double *c, size_t ldc);
-namespace dorvane_paths {
-namespace kernels {
-namespace portable {
-DORVANE_LEVEL_MULTIPLY_ADD
-}
-namespace sse2 {
-DORVANE_LEVEL_MULTIPLY_ADD
-}
-namespace avx2 {
-DORVANE_LEVEL_MULTIPLY_ADD
-}
-namespace avx512 {
-DORVANE_LEVEL_MULTIPLY_ADD
-}
-}  // namespace kernels
-}  // namespace dorvane_paths
+// The kernel tables of the build that tests every level: this file is compiled with that build's
+// header of which build it is, so `dorvane` below names that build's namespace.
+#include "kernels/levels.h"
 
 namespace {
 
@@ -39,10 +22,10 @@ using testing_support::vec;
 using multiply_add_fn = void (*)(size_t, size_t, size_t, const double *, size_t, const double *, size_t, double *,
                                  size_t);
 
-const multiply_add_fn kLevels[] = {dorvane_paths::kernels::portable::multiply_add,
-                                   dorvane_paths::kernels::sse2::multiply_add,
-                                   dorvane_paths::kernels::avx2::multiply_add,
-                                   dorvane_paths::kernels::avx512::multiply_add};
+const multiply_add_fn kLevels[] = {dorvane::kernels::portable_level.multiply_add,
+                                   dorvane::kernels::sse2_level.multiply_add,
+                                   dorvane::kernels::avx2_level.multiply_add,
+                                   dorvane::kernels::avx512_level.multiply_add};
 
 double value(std::mt19937_64 &rng) {
     switch (rng() % 24) {
@@ -70,7 +53,7 @@ TEST(MultiplyAdd, ContinuesTheSumsInBlocksOfKOnStridedViewsAtEveryLevel) {
         for (double &x : b) x = value(rng);
         for (double &x : c0) x = value(rng);
         vec expected = c0;
-        dorvane_paths::kernels::portable::multiply_add(s.m, s.n, s.p, a.data(), lda, b.data(), ldb,
+        dorvane::kernels::portable_level.multiply_add(s.m, s.n, s.p, a.data(), lda, b.data(), ldb,
                                                        expected.data() + 1, ldc);
         for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
             // One call over all of k, and the same sums continued over three consecutive blocks.

@@ -1,8 +1,7 @@
-// Compiled into the test build of every path only: the per-thread cap of the kernels' level.
-// `dorvane` and `matrix` are renamed by that build (cmake/DorvaneKernels.cmake).
-#include "dorvane.h"
-#include "kernels.h"
-#include "variants.h"
+// Compiled into the build that tests every level only: the per-thread cap of the kernels'
+// level, and the entry that runs one call under a cap.
+#include "kernels/kernels.h"
+#include "operations/operations.h"
 
 namespace dorvane {
 namespace kernels {
@@ -10,7 +9,7 @@ namespace {
 thread_local isa cap = isa::avx512;
 }
 
-isa test_path_cap() { return cap; }
+isa level_cap() { return cap; }
 
 }  // namespace kernels
 }  // namespace dorvane
@@ -22,7 +21,7 @@ extern "C" int32_t dorvane_paths_matrix_at(int32_t level, int32_t op, const doub
     using dorvane::kernels::isa;
     const isa saved = dorvane::kernels::cap;
     dorvane::kernels::cap = static_cast<isa>(level);
-    const int32_t status = matrix(op, a, a_rows, a_cols, b, b_rows, b_cols, result, result2, swaps);
+    const int32_t status = dorvane::entry(op, a, a_rows, a_cols, b, b_rows, b_cols, result, result2, swaps);
     dorvane::kernels::cap = saved;
     return status;
 }

@@ -1,9 +1,8 @@
+// The counting allocator of the test builds of the library (see counted_scratch.cpp).
 #include "test_heap.h"
 
 #include <atomic>
 #include <cstdlib>
-
-#include "scratch.h"
 
 namespace {
 std::atomic<long> g_requests{0};
@@ -31,7 +30,7 @@ long test_heap::outstanding() { return g_outstanding; }
 long test_heap::released() { return g_released; }
 bool test_heap::failure_delivered() { return g_delivered; }
 
-void *dorvane::scratch_allocate(size_t bytes) {
+void *test_heap::allocate(size_t bytes) {
     const long request = ++g_requests;
     if (request == g_fail_at) {
         g_delivered = true;
@@ -44,7 +43,7 @@ void *dorvane::scratch_allocate(size_t bytes) {
     return block;
 }
 
-void dorvane::scratch_release(void *block) {
+void test_heap::release(void *block) {
     --g_outstanding;
     ++g_released;
     std::free(block);

@@ -3,7 +3,14 @@
 #ifndef DORVANE_TEST_HEAP_H
 #define DORVANE_TEST_HEAP_H
 
+#include <stddef.h>
+
 namespace test_heap {
+
+// The scratch memory of the test builds: malloc, counted, with the planned refusal. A request of
+// zero bytes succeeds with a non-null pointer.
+void *allocate(size_t bytes);
+void release(void *block);
 
 // Clears the counters and the planned failure.
 void reset();

@@ -1,6 +1,6 @@
 // '+', '-' and '.': element by element, in index order; the result may be written over an operand.
-#include "kernels.h"
-#include "operations.h"
+#include "kernels/kernels.h"
+#include "operations/operations.h"
 
 namespace dorvane {
 namespace {
@@ -19,9 +19,9 @@ size_t elements(uint32_t rows, uint32_t cols) {
 
 // The entry stores the four counts one by one. Compared as 64-bit pairs, as a compiler may
 // merge the comparisons of neighbouring fields, the loads would have to wait for those stores
-// to reach the cache (a failed store-to-load forward costs more than a small sum). Reading the
-// rows through an empty asm keeps every comparison 32 bits wide.
-uint32_t unmerged(uint32_t count) {
+// to reach the cache (a failed store-to-load forward costs more than a small sum). A count
+// passed through an empty asm is a value of its own, so every comparison stays 32 bits wide.
+uint32_t single_count(uint32_t count) {
 #if defined(__GNUC__)
     __asm__("" : "+r"(count));
 #endif
@@ -29,11 +29,11 @@ uint32_t unmerged(uint32_t count) {
 }
 
 bool same_shape(const call_args &args) {
-    return args.b_rows == unmerged(args.a_rows) && args.b_cols == args.a_cols;
+    return args.b_rows == single_count(args.a_rows) && args.b_cols == args.a_cols;
 }
 
 bool is_scalar(uint32_t rows, uint32_t cols) {
-    return unmerged(rows) == 1 && cols == 1;
+    return single_count(rows) == 1 && cols == 1;
 }
 
 }  // namespace

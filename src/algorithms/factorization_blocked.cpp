@@ -1,49 +1,23 @@
-// 'f': Doolittle factorization without pivoting, L and U packed into one buffer, no heap.
-//
-// Every element is R(j, k) = (A(j, k) - s) / U(k, k) below the diagonal and A(j, k) - s on and
-// above it, with s the sum of R(j, i) R(i, k) from +0.0 over i < min(j, k) ascending. The
-// straightforward loops compute it row by row; the blocked version computes the same sums a
-// block of rows at a time: the terms over the rows finished before the block by the product
-// kernel (kernels::multiply_add continues a sum held in memory exactly), the terms within the
-// block by row updates, each sum still in ascending order. A block is built in a tile on the
-// stack and copied into the result only when it is known what the straightforward loops would
-// have written, so that a zero divisor leaves exactly their partial state.
-#include "kernels.h"
-#include "moves.h"
-#include "operations.h"
+// The factorization a block of rows at a time, with the bits of the row-by-row loops
+// (factorization_rows.cpp): the same sums, the terms over the rows finished before the block
+// added by the product kernel (kernels::multiply_add continues a sum held in memory exactly), the
+// terms within the block by row updates, each sum still in ascending order. A block is built in a
+// tile on the stack and copied into the result only when it is known what the row-by-row loops
+// would have written, so that a zero divisor leaves exactly their partial state.
+#include "algorithms/algorithms.h"
+#include "dorvane.h"
+#include "kernels/kernels.h"
+#include "values.h"
 
 namespace dorvane {
+namespace fast {
 namespace {
-
-// The straightforward loops for rows `first` .. n-1, rows before `first` complete in r.
-int32_t factorize_rows(size_t n, size_t first, const double *a, double *r) {
-    for (size_t j = first; j < n; ++j) {
-        for (size_t k = 0; k < j; ++k) {
-            double s = 0.0;
-            for (size_t i = 0; i < k; ++i) {
-                s = r[j * n + i] * r[i * n + k] + s;
-            }
-            if (is_zero(r[k * n + k])) {
-                return MATRIX_ZERO_DIVISOR;
-            }
-            r[j * n + k] = (a[j * n + k] - s) / r[k * n + k];
-        }
-        for (size_t k = j; k < n; ++k) {
-            double s = 0.0;
-            for (size_t i = 0; i < j; ++i) {
-                s = r[j * n + i] * r[i * n + k] + s;
-            }
-            r[j * n + k] = a[j * n + k] - s;
-        }
-    }
-    return MATRIX_OK;
-}
 
 // The stack tile of one block of rows: kTileEntries doubles, kRowsMax rows at most; narrower
 // matrices get more rows, and more rows share each pass over the rows finished before them.
 // Columns per product call, left of the block (where the terms within a call are added row by
 // row, so fewer columns mean less of that work) and from the block on.
-constexpr size_t kTileEntries = 16384;  // 128 KiB
+constexpr size_t kTileEntries = 7168;  // 56 KiB, within the stack budget with the product's packing
 constexpr size_t kRowsMax = 64;
 constexpr size_t kLeftColumnsPerCall = 32;
 constexpr size_t kColumnsPerCall = 256;
@@ -132,16 +106,18 @@ private:
     double *w_;
 };
 
-int32_t factorize_blocked(size_t n, const double *a, double *r) {
+}  // namespace
+
+int32_t factorize(size_t n, const double *a, double *r) {
     size_t block = kTileEntries / n;
     block = block > kRowsMax ? kRowsMax : block;
     if (block == 0) {
-        return factorize_rows(n, 0, a, r);
+        return straightforward::factorize_rows(n, 0, a, r);
     }
     alignas(64) double w[kTileEntries];
     for (size_t j0 = 0; j0 < n; j0 += block) {
         if (j0 >= 1 && is_zero(r[(j0 - 1) * n + j0 - 1])) {
-            return factorize_rows(n, j0, a, r);  // stops in row j0
+            return straightforward::factorize_rows(n, j0, a, r);  // stops in row j0
         }
         const size_t rows = n - j0 < block ? n - j0 : block;
         for (size_t i = 0; i < rows * n; ++i) {
@@ -162,39 +138,5 @@ int32_t factorize_blocked(size_t n, const double *a, double *r) {
     return MATRIX_OK;
 }
 
-// The reference build runs the straightforward loops only.
-bool straightforward_build() {
-#if defined(DORVANE_REFERENCE_KERNELS)
-    return true;
-#else
-    return false;
-#endif
-}
-
-}  // namespace
-
-int32_t factorize(const call_args &args) {
-    if (args.a == nullptr && args.b == nullptr) {
-        return MATRIX_BAD_ARGUMENT;
-    }
-    if (args.result == nullptr || (args.a != nullptr && args.b != nullptr)) {
-        return MATRIX_BAD_ARGUMENT;
-    }
-    const operand op = args.a != nullptr ? operand{args.a, args.a_rows, args.a_cols}
-                                         : operand{args.b, args.b_rows, args.b_cols};
-    if (op.rows == 0 || op.cols == 0) {
-        return MATRIX_BAD_ARGUMENT;
-    }
-    if (is_zero(op.data[0])) {
-        return MATRIX_ZERO_LEADING;
-    }
-    if (op.rows != op.cols) {
-        return MATRIX_SHAPE_MISMATCH;
-    }
-    if (straightforward_build()) {
-        return factorize_rows(op.rows, 0, op.data, args.result);
-    }
-    return factorize_blocked(op.rows, op.data, args.result);
-}
-
+}  // namespace fast
 }  // namespace dorvane

@@ -1,6 +1,6 @@
 // 'x': transpose of a square matrix, in place or into another buffer.
-#include "kernels.h"
-#include "operations.h"
+#include "kernels/kernels.h"
+#include "operations/operations.h"
 
 namespace dorvane {
 

@@ -1,9 +1,5 @@
-// 'h': Householder reduction A = Q R.
-//
-// Two paths give the same bits. The literal one forms each reflector as a full m x m matrix
-// with the product and the scaling and applies it through the product, all through the exported
-// entry: it is the definition, and the only path of the reference build. The fast one skips the
-// work whose result is known bit for bit while every value is finite:
+// The fast Householder reduction: the bits of the reduction as defined (householder_literal.cpp),
+// without the work whose result is known bit for bit while every value is finite:
 //
 // At step k the reflection vector v has v(i) = +0.0 for i < k, and f = -2/s is finite and
 // negative (or -0.0). The outer product gives +0.0 + v(i) v(j) = +0.0 whenever i < k or j < k,
@@ -18,83 +14,15 @@
 // The remaining products go through the product kernels. When any value that enters a step is
 // not finite (R, P, v, f), that step and every later one run on the literal path, which
 // continues from a state identical bit for bit to the reference's.
-#include <math.h>
-
-#include "kernels.h"
-#include "moves.h"
-#include "operations.h"
-#include "scratch.h"
+#include "algorithms/algorithms.h"
+#include "dorvane.h"
+#include "kernels/kernels.h"
+#include "values.h"
 
 namespace dorvane {
+namespace fast {
 namespace {
 
-// Fills v with this step's reflection vector from column k of the m-row matrix r (row stride ld;
-// v(i) = +0.0 for i < k) and returns s = v . v, summed over i = k .. m-1.
-double reflection_vector(size_t m, size_t k, const double *r, size_t ld, double *v) {
-    for (size_t i = 0; i < k; ++i) {
-        v[i] = 0.0;
-    }
-    double sigma = 0.0;
-    for (size_t i = k; i < m; ++i) {
-        sigma = r[i * ld + k] * r[i * ld + k] + sigma;
-        v[i] = r[i * ld + k];
-    }
-    const double alpha = sqrt(sigma);
-    v[k] = alpha + v[k];
-    double s = 0.0;
-    for (size_t i = k; i < m; ++i) {
-        s = v[i] * v[i] + s;
-    }
-    return s;
-}
-
-void set_identity(size_t m, double *h) {
-    for (size_t i = 0; i < m * m; ++i) {
-        h[i] = 0.0;
-    }
-    for (size_t i = 0; i < m; ++i) {
-        h[i * m + i] = 1.0;
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// The literal path: steps `first` .. n-1 exactly as defined, each reflector formed in full in h
-// (result) and applied by nested products. On entry r holds R and, for first >= 1, p and h both
-// hold the running product of the reflectors so far.
-int32_t reduce_literal(size_t m, size_t n, size_t first, double *h, double *r, double *p, double *v) {
-    const size_t mm = m * m;
-    const uint32_t m32 = static_cast<uint32_t>(m);
-    const uint32_t n32 = static_cast<uint32_t>(n);
-    for (size_t k = first; k < n; ++k) {
-        const double s = reflection_vector(m, k, r, n, v);
-        if (is_zero(s)) {
-            // The column already has the reduced form: this step's reflector is the identity.
-            if (k == 0) {
-                set_identity(m, h);
-                copy_entries(p, h, mm);
-            }
-            continue;
-        }
-        matrix('*', v, m32, 1, v, 1, m32, h, nullptr, nullptr);
-        double f = -2.0 / s;
-        matrix('.', h, m32, m32, &f, 1, 1, h, nullptr, nullptr);
-        for (size_t i = 0; i < m; ++i) {
-            h[i * m + i] = 1.0 + h[i * m + i];
-        }
-        if (matrix('*', h, m32, m32, r, m32, n32, r, nullptr, nullptr) == MATRIX_NO_MEMORY) {
-            return MATRIX_NO_MEMORY;
-        }
-        if (k >= 1 && matrix('*', p, m32, m32, h, m32, m32, h, nullptr, nullptr) == MATRIX_NO_MEMORY) {
-            return MATRIX_NO_MEMORY;
-        }
-        copy_entries(p, h, mm);
-    }
-    return MATRIX_OK;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The fast path.
-//
 // R and the transpose of P sit side by side in one m x (n + m) matrix W = [R | P'], so that one
 // product per step updates both: since Hk is symmetric bit for bit (v(i) v(j) = v(j) v(i)),
 // column j of P(:, k:) Hk is row j of Hk P'(k:, :), with the same products in the same order.
@@ -242,7 +170,7 @@ private:
                 copy_entries(r_ + i * n_, current_ + i * width_, n_);
             }
         }
-        return reduce_literal(m_, n_, k, h_, r_, p, v_);
+        return straightforward::reduce(m_, n_, k, h_, r_, p, v_);
     }
 
     size_t m_;
@@ -256,48 +184,13 @@ private:
     size_t frozen_ = 0;
 };
 
-bool straightforward_build() {
-#if defined(DORVANE_REFERENCE_KERNELS)
-    return true;
-#else
-    return false;
-#endif
-}
-
 }  // namespace
 
-int32_t householder(const call_args &args) {
-    if (args.a == nullptr && args.b == nullptr) {
-        return MATRIX_BAD_ARGUMENT;
-    }
-    if (args.result == nullptr || args.result2 == nullptr) {
-        return MATRIX_BAD_ARGUMENT;
-    }
-    const operand op = args.b != nullptr ? operand{args.b, args.b_rows, args.b_cols}
-                                         : operand{args.a, args.a_rows, args.a_cols};
-    if (op.cols > op.rows) {
-        return MATRIX_SHAPE_MISMATCH;
-    }
-    const size_t m = op.rows;
-    const size_t n = op.cols;
-    const bool fast = !straightforward_build() && n != 0;
-    scratch_buffer running;
-    scratch_buffer vector;
-    if (fast) {
-        // The fast path's two buffers of m x (n + m); the literal path's P fits in either.
-        scratch_buffer spare;
-        if (!running.allocate(m, static_cast<uint64_t>(m) + n) || !vector.allocate(m, 1) ||
-            !spare.allocate(m, static_cast<uint64_t>(m) + n)) {
-            return MATRIX_NO_MEMORY;
-        }
-        fast_reduction reduction(m, n, args.result, args.result2, vector.data(), running.data(), spare.data());
-        return reduction.run(op.data);
-    }
-    if (!running.allocate(m, m) || !vector.allocate(m, 1)) {
-        return MATRIX_NO_MEMORY;
-    }
-    copy_entries(args.result2, op.data, m * n);
-    return reduce_literal(m, n, 0, args.result, args.result2, running.data(), vector.data());
+int32_t reduce(size_t m, size_t n, const double *operand, double *h, double *r, double *v, double *w0,
+               double *w1) {
+    fast_reduction reduction(m, n, h, r, v, w0, w1);
+    return reduction.run(operand);
 }
 
+}  // namespace fast
 }  // namespace dorvane

@@ -1,7 +1,7 @@
 // '*': the matrix product, through scratch space when the result is one of the operands.
-#include "kernels.h"
-#include "moves.h"
-#include "operations.h"
+#include "kernels/kernels.h"
+#include "values.h"
+#include "operations/operations.h"
 #include "scratch.h"
 
 namespace dorvane {

@@ -1,11 +1,12 @@
-// The straightforward kernels: loops that read like their definitions. They are the reference
-// that every faster level is tested against, and the level used where no other one runs.
+// The portable level: loops that read like their definitions. They are the reference that every
+// faster level is tested against, and the level used where no other one runs.
 #include "kernels/levels.h"
-#include "moves.h"
+#include "values.h"
 
 namespace dorvane {
 namespace kernels {
 namespace portable {
+namespace {
 
 void add(size_t n, const double *a, const double *b, double *out) {
     for (size_t k = 0; k < n; ++k) {
@@ -72,6 +73,52 @@ void add_scaled_row(size_t n, double f, const double *src, double *dst) {
     }
 }
 
+void eliminate_below(size_t rows, size_t width, double p, const double *pivot, double *below, size_t ld,
+                     bool keep_first) {
+    for (size_t t = 0; t < rows; ++t) {
+        double *row = &below[t * ld];
+        const double f = -(row[0] / p);
+        for (size_t j = keep_first ? 1 : 0; j < width; ++j) {
+            row[j] = row[j] + pivot[j] * f;
+        }
+    }
+}
+
+void row_factors(size_t count, const double *pivots, const double *x, double *f) {
+    for (size_t s = 0; s < count; ++s) {
+        f[s] = -(x[s] / pivots[s]);
+    }
+}
+
+void factors_and_residues(size_t count, const double *pivots, double *x, double *f) {
+    for (size_t s = 0; s < count; ++s) {
+        f[s] = -(x[s] / pivots[s]);
+        x[s] = x[s] + pivots[s] * f[s];
+    }
+}
+
+}  // namespace
+
+void solve_upper(size_t n, size_t p, const double *u, size_t ldu, double *x, size_t ldx) {
+    for (size_t c = 0; c < p; ++c) {
+        for (size_t i = n; i-- > 0;) {
+            double sum = 0.0;
+            for (size_t j = i + 1; j < n; ++j) {
+                sum = u[i * ldu + j] * x[j * ldx + c] + sum;
+            }
+            x[i * ldx + c] = (x[i * ldx + c] - sum) / u[i * ldu + i];
+        }
+    }
+}
+
 }  // namespace portable
+
+extern const table portable_level = {
+    portable::add,          portable::subtract,           portable::scale,
+    portable::multiply,     portable::multiply_add,       portable::transpose_copy,
+    portable::transpose_in_place, portable::add_scaled_row, portable::eliminate_below,
+    portable::row_factors,  portable::factors_and_residues, portable::solve_upper,
+};
+
 }  // namespace kernels
 }  // namespace dorvane

@@ -1,0 +1,86 @@
+# Every build of the library's sources, the shipped library and the test builds alike, comes from
+# dorvane_add_build(). Each gets the same sources and a generated header, dorvane_build.h, that
+# says which build it is (src/build.h reads it): its namespace, the name of its C entry and its
+# kind. Test programs can then link several builds side by side.
+#
+# dorvane_add_build(<target> [SHARED] [NAMESPACE <ns>] [ENTRY <name>] [STRAIGHTFORWARD]
+#                   [LEVEL_CAP] [HEAP <file>] [SOURCES <file>...])
+#
+#   SHARED           the shipped shared library (dorvane.dll, libdorvane.so); otherwise a static
+#                    test build, whose kernels check their preconditions.
+#   NAMESPACE, ENTRY the C++ namespace of the build (default dorvane) and the name of its
+#                    extern "C" entry with the signature of `matrix` (default matrix).
+#   STRAIGHTFORWARD  every operation step by step as defined, portable kernels only: the
+#                    reference that the fast build is tested against.
+#   LEVEL_CAP        each thread may cap the kernels' level (kernels::level_cap(), which one of
+#                    the SOURCES defines), so that one process runs every level.
+#   HEAP             the source of scratch memory, in place of the process heap.
+#   SOURCES          more sources compiled into the build.
+
+set(DORVANE_SOURCES
+  src/entry.cpp
+  src/scratch.cpp
+  src/operations/elementwise.cpp
+  src/operations/product.cpp
+  src/operations/transpose.cpp
+  src/operations/elimination.cpp
+  src/operations/factorization.cpp
+  src/operations/householder.cpp
+  src/algorithms/pivoting.cpp
+  src/algorithms/elimination_steps.cpp
+  src/algorithms/elimination_blocked.cpp
+  src/algorithms/factorization_rows.cpp
+  src/algorithms/factorization_blocked.cpp
+  src/algorithms/householder_literal.cpp
+  src/algorithms/householder_fast.cpp
+  src/kernels/dispatch.cpp
+  src/kernels/portable.cpp
+  src/kernels/sse2.cpp
+  src/kernels/avx2.cpp
+  src/kernels/avx512.cpp)
+list(TRANSFORM DORVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")
+
+function(dorvane_add_build target)
+  cmake_parse_arguments(PARSE_ARGV 1 B "SHARED;STRAIGHTFORWARD;LEVEL_CAP" "NAMESPACE;ENTRY;HEAP" "SOURCES")
+  set(DORVANE_BUILD_NAMESPACE dorvane)
+  set(DORVANE_BUILD_ENTRY matrix)
+  if(B_NAMESPACE)
+    set(DORVANE_BUILD_NAMESPACE ${B_NAMESPACE})
+  endif()
+  if(B_ENTRY)
+    set(DORVANE_BUILD_ENTRY ${B_ENTRY})
+  endif()
+  set(DORVANE_BUILD_STRAIGHTFORWARD 0)
+  set(DORVANE_BUILD_LEVEL_CAP 0)
+  set(DORVANE_BUILD_CHECKS 1)
+  if(B_STRAIGHTFORWARD)
+    set(DORVANE_BUILD_STRAIGHTFORWARD 1)
+  endif()
+  if(B_LEVEL_CAP)
+    set(DORVANE_BUILD_LEVEL_CAP 1)
+  endif()
+  if(B_SHARED)
+    set(DORVANE_BUILD_CHECKS 0)
+  endif()
+  set(heap ${PROJECT_SOURCE_DIR}/src/platform/heap.cpp)
+  if(B_HEAP)
+    set(heap ${B_HEAP})
+  endif()
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/${target}.build)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/dorvane_build.h.in ${generated}/dorvane_build.h @ONLY)
+
+  if(B_SHARED)
+    add_library(${target} SHARED ${DORVANE_SOURCES} ${heap} ${B_SOURCES})
+    target_compile_definitions(${target} PRIVATE DORVANE_BUILDING_DLL)
+  else()
+    add_library(${target} STATIC ${DORVANE_SOURCES} ${heap} ${B_SOURCES})
+    target_compile_definitions(${target} PUBLIC DORVANE_STATIC)
+  endif()
+  dorvane_library_settings(${target})
+  target_include_directories(${target} PRIVATE ${generated})
+  # Where a test of the build's internals finds the build's header (with src/ on its path).
+  set_target_properties(${target} PROPERTIES DORVANE_BUILD_HEADER_DIR ${generated})
+  target_include_directories(${target} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+endfunction()

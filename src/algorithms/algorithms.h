@@ -1,0 +1,86 @@
+// The algorithms behind the operations, on raw buffers. Each fast algorithm gives the bits of its
+// straightforward counterpart, which reads like the definition; build::kStraightforward says
+// which of the two an operation runs.
+#ifndef DORVANE_ALGORITHMS_H
+#define DORVANE_ALGORITHMS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "build.h"
+
+namespace dorvane {
+
+// The rows that pivoting and elimination work on: the order-n matrix in `mat`, its companion of
+// n rows by `companion_cols` columns (none when null or 0 columns), and the exchange counter
+// (none when null).
+struct pivoted_rows {
+    double *mat;
+    size_t n;
+    double *companion;
+    size_t companion_cols;
+    int32_t *swaps;
+};
+
+// Partial pivoting of column `col` of the order-n matrix `mat` (row length mat_rows; mat_cols and
+// companion_rows are not read): exchanges row `col` with the first row at or below it whose
+// entry in column `col` has the largest magnitude, together with the same rows of the companion
+// (when it is given and companion_cols is not 0). Sets *exchanged and returns MATRIX_OK, or
+// returns MATRIX_NO_MEMORY, having changed nothing, when its scratch copy of the candidates is
+// refused.
+int32_t pivot_rows(uint32_t col, double *mat, uint32_t mat_rows, uint32_t mat_cols, double *companion,
+                   uint32_t companion_rows, uint32_t companion_cols, bool *exchanged);
+
+// pivot_rows on column col of `rows`, the exchange added to the counter. A refused step changes
+// nothing and counts nothing.
+int32_t pivot_step(const pivoted_rows &rows, size_t col);
+
+// The Householder reduction's reflection vector of step k: v(i) = +0.0 for i < k, then column k
+// of the m-row matrix r (row stride ld) from row k down, with sqrt(sigma) added to v(k), sigma
+// the sum of the squares of that column part; returns s = v . v, summed over i = k .. m-1.
+double reflection_vector(size_t m, size_t k, const double *r, size_t ld, double *v);
+
+namespace straightforward {
+
+// Elimination with partial pivoting, step by step, each combination applied at once. Returns
+// MATRIX_NO_MEMORY when a pivot step is refused, with the work of the steps before it done.
+int32_t eliminate(const pivoted_rows &rows);
+
+// Back substitution of the order-n upper triangle u into every column of x, column by column,
+// each divisor tested where it is used (MATRIX_ZERO_DIVISOR, x partly solved).
+int32_t back_substitute(const double *u, double *x, size_t n);
+
+// The factorization's rows `first` .. n-1 as defined, rows before `first` complete in r.
+int32_t factorize_rows(size_t n, size_t first, const double *a, double *r);
+
+// The Householder reduction's steps `first` .. n-1 of the m x n matrix in r, each reflector
+// formed in full in h (m x m) and applied by nested products; for first >= 1, p and h both hold
+// the running product of the reflectors on entry; v holds m values.
+int32_t reduce(size_t m, size_t n, size_t first, double *h, double *r, double *p, double *v);
+
+}  // namespace straightforward
+
+namespace fast {
+
+// Blocked elimination with delayed updates; the bits, the exchanges and the state left by a
+// refused pivot step are those of straightforward::eliminate.
+int32_t eliminate(const pivoted_rows &rows);
+
+// Back substitution of all columns at once; the bits and the partial state of a zero divisor
+// are those of straightforward::back_substitute.
+int32_t back_substitute(const double *u, double *x, size_t n);
+
+// The factorization a block of rows at a time, in a tile on the stack; the bits and the partial
+// state of a zero divisor are those of straightforward::factorize_rows.
+int32_t factorize(size_t n, const double *a, double *r);
+
+// The Householder reduction of the m x n operand (n >= 1) into h (Q, m x m) and r (R, m x n),
+// with the scratch buffers v (m), w0 and w1 (m x (n + m) each); the bits are those of
+// straightforward::reduce.
+int32_t reduce(size_t m, size_t n, const double *operand, double *h, double *r, double *v, double *w0,
+               double *w1);
+
+}  // namespace fast
+}  // namespace dorvane
+
+#endif

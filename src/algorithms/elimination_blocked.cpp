@@ -1,0 +1,200 @@
+// Blocked elimination: the same exchanges and the same rounded operations as the step-by-step
+// elimination (elimination_steps.cpp), with the combinations delayed and applied by the product
+// kernel.
+#include "algorithms/algorithms.h"
+#include "dorvane.h"
+#include "kernels/kernels.h"
+#include "values.h"
+
+namespace dorvane {
+namespace fast {
+namespace {
+
+// Blocked elimination. Columns are eliminated in panels of kPanel steps, each panel in strips
+// of kStrip steps. Inside a strip each step runs as in the definition, except that its
+// combinations reach only the strip's own columns at once; the rest of the panel receives a
+// strip's combinations when the strip is done, and the columns right of the panel and the
+// companion receive the panel's combinations when the panel is done: each element in step
+// order, with the same factors. So every element gets the same rounded updates x + u * f in the
+// same order as when every combination is applied at once; the exchanges move whole rows, whose
+// pending updates move with them, since they depend only on the row's own factors and on pivot
+// rows that no longer change.
+//
+// The factor f = -(x / p) of row k at step s is kept implicitly: until the panel is done, entry
+// (k, s) keeps x, the value that the combination of step s finds there, and the pivot p stays at
+// (s, s), so the factor is computed again, to the same bits, whenever it is needed. The residue
+// x + p * f replaces x when the panel is done.
+constexpr size_t kPanel = 64;   // steps per panel: the inner dimension of the large delayed updates
+constexpr size_t kStrip = 16;   // steps per strip inside a panel
+// Steps left at the end, without companion, that are eliminated at once, without delayed updates.
+constexpr size_t kUnblockedTail = 64;
+// Rows whose factors are gathered at once, in a kRowTile x kPanel tile on the stack (32 KiB).
+constexpr size_t kRowTile = 64;
+
+// Runs of consecutive steps with a non-zero pivot, and the pivots of a range of steps.
+struct step_runs {
+    size_t first;                // the first step of the range
+    double pivots[kPanel];       // pivot of step first + t
+    size_t bounds[kPanel][2];    // [begin, end) of each run
+    size_t count = 0;
+
+    step_runs(const double *r, size_t n, size_t from, size_t to, const bool *used) : first(from) {
+        for (size_t s = from; s < to; ++s) {
+            pivots[s - from] = r[s * n + s];
+            if (!used[s - from]) {
+                continue;
+            }
+            if (count != 0 && bounds[count - 1][1] == s) {
+                bounds[count - 1][1] = s + 1;
+            } else {
+                bounds[count][0] = s;
+                bounds[count][1] = s + 1;
+                ++count;
+            }
+        }
+    }
+
+    // The same runs cut before step `end`.
+    step_runs before(size_t end) const {
+        step_runs cut(*this);
+        cut.count = 0;
+        for (size_t q = 0; q < count && bounds[q][0] < end; ++q) {
+            cut.bounds[q][1] = bounds[q][1] < end ? bounds[q][1] : end;
+            ++cut.count;
+        }
+        return cut;
+    }
+};
+
+class eliminator {
+public:
+    eliminator(double *r, size_t n, double *c, size_t m) : r_(r), n_(n), c_(c), m_(m) {}
+
+    // What the steps first .. last - 1 still owe to columns from .. to - 1, and to the companion
+    // and the residues in the steps' own columns when `with_residues` is set. used[s - first] tells
+    // whether step s had a non-zero pivot; the other steps contribute nothing. The rows first + 1
+    // .. last - 1, pivot rows of later steps, come first and in step order, each up to date before
+    // a later row takes it as pivot row; then the rows below, in tiles.
+    void apply(size_t first, size_t last, size_t from, size_t to, bool with_residues, const bool *used) const {
+        if (last <= first || (from >= to && !with_residues)) {
+            return;
+        }
+        const step_runs steps(r_, n_, first, last, used);
+        double f[kRowTile * kPanel];
+        for (size_t i = first + 1; i < last; ++i) {
+            const step_runs owed = steps.before(i);
+            factors(i, 1, owed, with_residues, f);
+            combine(i, 1, owed, from, to, with_residues, f);
+        }
+        for (size_t k0 = last; k0 < n_; k0 += kRowTile) {
+            const size_t rows = n_ - k0 < kRowTile ? n_ - k0 : kRowTile;
+            factors(k0, rows, steps, with_residues, f);
+            combine(k0, rows, steps, from, to, with_residues, f);
+        }
+    }
+
+private:
+    // Factors of rows k0 .. k0 + rows - 1 into f (row stride kPanel, column s - first), with
+    // their residues in the steps' own columns when `with_residues` is set.
+    void factors(size_t k0, size_t rows, const step_runs &steps, bool with_residues, double *f) const {
+        for (size_t t = 0; t < rows; ++t) {
+            double *row = &r_[(k0 + t) * n_];
+            for (size_t q = 0; q < steps.count; ++q) {
+                const size_t s = steps.bounds[q][0];
+                const size_t count = steps.bounds[q][1] - s;
+                double *fs = &f[t * kPanel + (s - steps.first)];
+                if (with_residues) {
+                    kernels::factors_and_residues(count, &steps.pivots[s - steps.first], &row[s], fs);
+                } else {
+                    kernels::row_factors(count, &steps.pivots[s - steps.first], &row[s], fs);
+                }
+            }
+        }
+    }
+
+    // The delayed combinations of rows k0 .. k0 + rows - 1, each run of steps one product update
+    // in ascending step order (consecutive step ranges continue the same sums).
+    void combine(size_t k0, size_t rows, const step_runs &steps, size_t from, size_t to, bool companion,
+                 const double *f) const {
+        for (size_t q = 0; q < steps.count; ++q) {
+            const size_t s = steps.bounds[q][0];
+            const size_t e = steps.bounds[q][1];
+            const double *fs = &f[s - steps.first];
+            if (from < to) {
+                kernels::multiply_add(rows, e - s, to - from, fs, kPanel, &r_[s * n_ + from], n_,
+                                      &r_[k0 * n_ + from], n_);
+            }
+            if (companion && m_ != 0) {
+                kernels::multiply_add(rows, e - s, m_, fs, kPanel, &c_[s * m_], m_, &c_[k0 * m_], m_);
+            }
+        }
+    }
+
+    double *r_;
+    size_t n_;
+    double *c_;
+    size_t m_;
+};
+
+}  // namespace
+
+int32_t eliminate(const pivoted_rows &rows) {
+    const size_t n = rows.n;
+    const size_t m = rows.companion != nullptr ? rows.companion_cols : 0;
+    double *r = rows.mat;
+    const eliminator delayed(r, n, rows.companion, m);
+    bool used[kPanel];
+    for (size_t first = 0; first < n; first += kPanel) {
+        if (m == 0 && n - first <= kUnblockedTail) {
+            // A small rest without companion: every combination at once.
+            for (size_t i = first; i < n; ++i) {
+                if (pivot_step(rows, i) == MATRIX_NO_MEMORY) {
+                    return MATRIX_NO_MEMORY;
+                }
+                const double p = r[i * n + i];
+                if (!is_zero(p) && i + 1 < n) {
+                    kernels::eliminate_below(n - i - 1, n - i, p, &r[i * n + i], &r[(i + 1) * n + i], n, false);
+                }
+            }
+            return MATRIX_OK;
+        }
+        const size_t last = n - first < kPanel ? n : first + kPanel;
+        for (size_t strip = first; strip < last; strip += kStrip) {
+            const size_t end = last - strip < kStrip ? last : strip + kStrip;
+            for (size_t i = strip; i < end; ++i) {
+                if (pivot_step(rows, i) == MATRIX_NO_MEMORY) {
+                    // Leave exactly what the steps before this one have done.
+                    delayed.apply(strip, i, end, last, false, &used[strip - first]);
+                    delayed.apply(first, i, last, n, true, used);
+                    return MATRIX_NO_MEMORY;
+                }
+                const double p = r[i * n + i];
+                used[i - first] = !is_zero(p);
+                if (used[i - first] && i + 1 < end) {
+                    // Combinations within the strip; entry (k, i) keeps x for the factor.
+                    kernels::eliminate_below(n - i - 1, end - i, p, &r[i * n + i], &r[(i + 1) * n + i], n, true);
+                }
+            }
+            delayed.apply(strip, end, end, last, false, &used[strip - first]);
+        }
+        delayed.apply(first, last, last, n, true, used);
+    }
+    return MATRIX_OK;
+}
+
+// Back substitution of all columns at once. The zero test depends on U alone, so it is made
+// first: the column-by-column solution would stop while solving column 0, at the last row whose
+// divisor is zero, after solving the rows below it in that column; that much is done, and no more.
+int32_t back_substitute(const double *u, double *x, size_t n) {
+    for (size_t i = n; i-- > 0;) {
+        if (is_zero(u[i * n + i])) {
+            kernels::solve_upper(n - 1 - i, 1, &u[(i + 1) * (n + 1)], n, &x[(i + 1) * n], n);
+            return MATRIX_ZERO_DIVISOR;
+        }
+    }
+    kernels::solve_upper(n, n, u, n, x, n);
+    return MATRIX_OK;
+}
+
+}  // namespace fast
+}  // namespace dorvane

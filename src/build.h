@@ -1,0 +1,27 @@
+// Which build of the library this is. Every build of these sources (the shipped library and the
+// test builds: the straightforward reference, the build that tests every kernel level, the builds
+// on a counting allocator) is made by one CMake function (cmake/DorvaneBuilds.cmake), which
+// writes that build's dorvane_build.h: its namespace, the name of its C entry, and its kind.
+// Every header of the library includes this one before it opens the namespace.
+#ifndef DORVANE_BUILD_H
+#define DORVANE_BUILD_H
+
+#include "dorvane_build.h"
+
+// The namespace of this build: test programs link several builds side by side.
+#define dorvane DORVANE_BUILD_NAMESPACE
+
+namespace dorvane {
+namespace build {
+
+// The straightforward build: every operation step by step as defined, with the portable loops
+// only. It is the reference that the fast algorithms and kernels are tested against.
+constexpr bool kStraightforward = DORVANE_BUILD_STRAIGHTFORWARD != 0;
+
+// The build whose kernel level each thread may cap, so that one process tests every level.
+constexpr bool kLevelCap = DORVANE_BUILD_LEVEL_CAP != 0;
+
+}  // namespace build
+}  // namespace dorvane
+
+#endif

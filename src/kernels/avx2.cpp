@@ -1,0 +1,57 @@
+// The kernels of the AVX2 level: 4 doubles per vector. The transposes move 4 x 4 groups through
+// SSE2 registers, as at the SSE2 level.
+#include "kernels/levels.h"
+
+#if defined(DORVANE_X86)
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <immintrin.h>
+
+#define DORVANE_TARGET "avx2"
+#include "kernels/target.h"
+
+namespace dorvane {
+namespace kernels {
+namespace avx2 {
+namespace {
+
+#include "kernels/vectors_avx2.h"
+
+// As at the SSE2 level (sse2.cpp).
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr size_t kRows = 6;  // of 16 vector registers
+constexpr size_t kVectors = 2;
+#else
+constexpr size_t kRows = 2;  // of 8 vector registers
+constexpr size_t kVectors = 2;
+#endif
+constexpr size_t kNarrowRows = kRows;
+constexpr size_t kStripVectors = 8;
+constexpr size_t kDepth = 128;
+constexpr size_t kWidth = 32;
+constexpr size_t kHeight = 128;
+constexpr size_t kTransposeBlock = 32;
+
+#include "kernels/elementwise_body.h"
+#include "kernels/gemm_body.h"
+#include "kernels/elimination_body.h"
+#include "kernels/groups_sse2.h"
+#include "kernels/transpose_body.h"
+
+}  // namespace
+}  // namespace avx2
+
+extern const table avx2_level = {
+    avx2::add, avx2::subtract, avx2::scale,
+    avx2::multiply, avx2::multiply_add, avx2::transpose_copy,
+    avx2::transpose_in_place, avx2::add_scaled_row, avx2::eliminate_below,
+    avx2::row_factors, avx2::factors_and_residues, avx2::solve_upper,
+};
+
+}  // namespace kernels
+}  // namespace dorvane
+
+DORVANE_TARGET_END
+#endif

@@ -1,0 +1,60 @@
+// The kernels of the SSE2 level: 2 doubles per vector. The baseline of every x86 build.
+#include "kernels/levels.h"
+
+#if defined(DORVANE_X86)
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <emmintrin.h>
+
+#define DORVANE_TARGET "sse2"
+#include "kernels/target.h"
+
+namespace dorvane {
+namespace kernels {
+namespace sse2 {
+namespace {
+
+#include "kernels/vectors_sse2.h"
+
+// The product's register tile (kRows rows by kVectors vectors) and the rows of the tiles of
+// products narrower than one tile; the block of b packed on the stack (kDepth rows by kWidth
+// columns: 32 KiB) and the rows of a swept over it; the columns of one strip of the back
+// substitution, in vectors; the blocks of the transposes.
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr size_t kRows = 4;  // of 16 vector registers
+constexpr size_t kVectors = 2;
+constexpr size_t kStripVectors = 8;
+#else
+constexpr size_t kRows = 2;  // of 8 vector registers
+constexpr size_t kVectors = 2;
+constexpr size_t kStripVectors = 4;
+#endif
+constexpr size_t kNarrowRows = kRows;
+constexpr size_t kDepth = 128;
+constexpr size_t kWidth = 32;
+constexpr size_t kHeight = 128;
+constexpr size_t kTransposeBlock = 32;
+
+#include "kernels/elementwise_body.h"
+#include "kernels/gemm_body.h"
+#include "kernels/elimination_body.h"
+#include "kernels/groups_sse2.h"
+#include "kernels/transpose_body.h"
+
+}  // namespace
+}  // namespace sse2
+
+extern const table sse2_level = {
+    sse2::add, sse2::subtract, sse2::scale,
+    sse2::multiply, sse2::multiply_add, sse2::transpose_copy,
+    sse2::transpose_in_place, sse2::add_scaled_row, sse2::eliminate_below,
+    sse2::row_factors, sse2::factors_and_residues, sse2::solve_upper,
+};
+
+}  // namespace kernels
+}  // namespace dorvane
+
+DORVANE_TARGET_END
+#endif

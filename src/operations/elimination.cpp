@@ -1,0 +1,130 @@
+// Row pivoting ('v'), elimination ('t'), determinant ('d') and inverse ('i'): their checks and
+// contracts. The elimination and the back substitution themselves are in algorithms/.
+#include "algorithms/algorithms.h"
+#include "operations/operations.h"
+#include "scratch.h"
+#include "values.h"
+
+namespace dorvane {
+namespace {
+
+// Checks and copies shared by 'v' and 't'; afterwards all work happens in result and result2.
+int32_t prepare_rows(const call_args &args) {
+    if (args.a == nullptr || args.result == nullptr) {
+        return MATRIX_BAD_ARGUMENT;
+    }
+    if (args.b != nullptr && args.result2 == nullptr) {
+        return MATRIX_BAD_ARGUMENT;
+    }
+    if (args.a_rows != args.a_cols) {
+        return MATRIX_SHAPE_MISMATCH;
+    }
+    if (args.b != nullptr && args.b_rows != args.a_rows) {
+        return MATRIX_SHAPE_MISMATCH;
+    }
+    const size_t n = args.a_rows;
+    copy_entries(args.result, args.a, n * n);
+    if (args.b != nullptr) {
+        copy_entries(args.result2, args.b, n * args.b_cols);
+    }
+    return MATRIX_OK;
+}
+
+// What 'v' and 't' work on: result, with result2 as companion when b is given.
+pivoted_rows rows_of(const call_args &args) {
+    const bool has_companion = args.b != nullptr;
+    return {args.result, args.a_rows, has_companion ? args.result2 : nullptr, has_companion ? args.b_cols : 0,
+            args.swaps};
+}
+
+}  // namespace
+
+// A refused pivot step ends the operation with MATRIX_NO_MEMORY: result, result2 and *swaps then
+// hold the work of the steps before it.
+int32_t pivot(const call_args &args) {
+    if (int32_t status = prepare_rows(args)) {
+        return status;
+    }
+    const pivoted_rows rows = rows_of(args);
+    for (size_t col = 0; col < rows.n; ++col) {
+        if (pivot_step(rows, col) == MATRIX_NO_MEMORY) {
+            return MATRIX_NO_MEMORY;
+        }
+    }
+    return MATRIX_OK;
+}
+
+int32_t triangularize(const call_args &args) {
+    if (int32_t status = prepare_rows(args)) {
+        return status;
+    }
+    const pivoted_rows rows = rows_of(args);
+    return build::kStraightforward ? straightforward::eliminate(rows) : fast::eliminate(rows);
+}
+
+int32_t determinant(const call_args &args) {
+    if (args.a == nullptr && args.b == nullptr) {
+        return MATRIX_BAD_ARGUMENT;
+    }
+    if (args.result == nullptr || (args.a != nullptr && args.b != nullptr)) {
+        return MATRIX_BAD_ARGUMENT;
+    }
+    const operand op = args.a != nullptr ? operand{args.a, args.a_rows, args.a_cols}
+                                         : operand{args.b, args.b_rows, args.b_cols};
+    if (op.rows == 0 || op.cols == 0) {
+        return MATRIX_BAD_ARGUMENT;
+    }
+    if (op.rows != op.cols) {
+        return MATRIX_SHAPE_MISMATCH;
+    }
+    const uint32_t n = op.rows;
+    scratch_buffer triangle;
+    if (!triangle.allocate(n, n)) {
+        return MATRIX_NO_MEMORY;
+    }
+    int32_t exchanges = 0;
+    const double *u = triangle.data();
+    // An elimination cut short by a refused pivot step leaves no determinant: report it, write nothing.
+    if (entry('t', op.data, n, n, nullptr, 0, 0, triangle.data(), nullptr, &exchanges) == MATRIX_NO_MEMORY) {
+        return MATRIX_NO_MEMORY;
+    }
+    args.result[0] = (exchanges & 1) != 0 ? -u[0] : u[0];
+    for (size_t k = 1; k < n; ++k) {
+        args.result[0] = args.result[0] * u[k * (n + 1)];
+    }
+    return MATRIX_OK;
+}
+
+int32_t invert(const call_args &args) {
+    if (args.a == nullptr && args.b == nullptr) {
+        return MATRIX_BAD_ARGUMENT;
+    }
+    if (args.result == nullptr) {
+        return MATRIX_BAD_ARGUMENT;
+    }
+    const operand op = args.b != nullptr ? operand{args.b, args.b_rows, args.b_cols}
+                                         : operand{args.a, args.a_rows, args.a_cols};
+    if (op.rows != op.cols) {
+        return MATRIX_SHAPE_MISMATCH;
+    }
+    const uint32_t n = op.rows;
+    scratch_buffer work;
+    if (!work.allocate(n, n)) {
+        return MATRIX_NO_MEMORY;
+    }
+    double *u = work.data();
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < n; ++j) {
+            u[i * n + j] = i == j ? 1.0 : 0.0;
+        }
+    }
+    // A refused pivot step ends the inverse too; result keeps the partial elimination.
+    if (entry('t', op.data, n, n, u, n, n, args.result, u, nullptr) == MATRIX_NO_MEMORY) {
+        return MATRIX_NO_MEMORY;
+    }
+    double *x = args.result;
+    exchange_entries(x, u, static_cast<size_t>(n) * n);
+    return build::kStraightforward ? straightforward::back_substitute(u, x, n) : fast::back_substitute(u, x, n);
+}
+
+}  // namespace dorvane

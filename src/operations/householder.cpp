@@ -1,0 +1,42 @@
+// 'h': Householder reduction A = Q R, into result (Q, m x m) and result2 (R, m x n).
+#include "algorithms/algorithms.h"
+#include "operations/operations.h"
+#include "scratch.h"
+#include "values.h"
+
+namespace dorvane {
+
+int32_t householder(const call_args &args) {
+    if (args.a == nullptr && args.b == nullptr) {
+        return MATRIX_BAD_ARGUMENT;
+    }
+    if (args.result == nullptr || args.result2 == nullptr) {
+        return MATRIX_BAD_ARGUMENT;
+    }
+    const operand op = args.b != nullptr ? operand{args.b, args.b_rows, args.b_cols}
+                                         : operand{args.a, args.a_rows, args.a_cols};
+    if (op.cols > op.rows) {
+        return MATRIX_SHAPE_MISMATCH;
+    }
+    const size_t m = op.rows;
+    const size_t n = op.cols;
+    const bool fast = !build::kStraightforward && n != 0;
+    scratch_buffer running;
+    scratch_buffer vector;
+    if (fast) {
+        // The fast path's two buffers of m x (n + m); the literal path's P fits in either.
+        scratch_buffer spare;
+        if (!running.allocate(m, static_cast<uint64_t>(m) + n) || !vector.allocate(m, 1) ||
+            !spare.allocate(m, static_cast<uint64_t>(m) + n)) {
+            return MATRIX_NO_MEMORY;
+        }
+        return fast::reduce(m, n, op.data, args.result, args.result2, vector.data(), running.data(), spare.data());
+    }
+    if (!running.allocate(m, m) || !vector.allocate(m, 1)) {
+        return MATRIX_NO_MEMORY;
+    }
+    copy_entries(args.result2, op.data, m * n);
+    return straightforward::reduce(m, n, 0, args.result, args.result2, running.data(), vector.data());
+}
+
+}  // namespace dorvane
