@@ -19,6 +19,11 @@ cmake -S . -B "$tree" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release -DDORVANE_BUI
   -DDORVANE_BUILD_EXAMPLES=OFF -DDORVANE_BUILD_DIFF_LEVELS=ON > /dev/null
 cmake --build "$tree" -j"$jobs" --target dorvane dorvane_diff_levels
 
+if ! can_run_i386; then
+  echo "SKIPPED under wine: this kernel cannot execute 32-bit x86 programs (no IA32 emulation)"
+  sh tests/check_no_fma.sh "$tree/dorvane.dll"
+  exit 0
+fi
 export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$PWD/$tree/wineprefix"
 trap 'wineserver -k 2> /dev/null || true' EXIT
 (cd "$tree" && wine ./tests/diff/levels/dorvane_diff_levels.exe)

@@ -22,6 +22,13 @@ cmake -S . -B "$windows" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DDORVANE_BUILD_TESTS=ON -DDORVANE_NATIVE_CORPUS="$PWD/$native/tests/corpus/dorvane_corpus" > /dev/null
 cmake --build "$windows" -j"$jobs"
 
+if ! can_run_i386; then
+  echo "SKIPPED under wine: this kernel cannot execute 32-bit x86 programs (no IA32 emulation), so"
+  echo "wine cannot run the 32-bit test programs; the DLL is built and its static checks run."
+  ctest --test-dir "$windows" --output-on-failure -j"$jobs" -R 'windows\.dll_'
+  exit 0
+fi
+
 # The wine prefix of this build tree; its first start creates it.
 export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$PWD/$windows/wineprefix"
 trap 'wineserver -k 2> /dev/null || true' EXIT

@@ -37,8 +37,9 @@ int32_t pivot_step(const pivoted_rows &rows, size_t col);
 
 // The Householder reduction's reflection vector of step k: v(i) = +0.0 for i < k, then column k
 // of the m-row matrix r (row stride ld) from row k down, with sqrt(sigma) added to v(k), sigma
-// the sum of the squares of that column part; returns s = v . v, summed over i = k .. m-1.
-double reflection_vector(size_t m, size_t k, const double *r, size_t ld, double *v);
+// the sum of the squares of that column part; *s = v . v, summed over i = k .. m-1. (A double
+// returned by value would pass through the x87 stack on 32-bit x86.)
+void reflection_vector(size_t m, size_t k, const double *r, size_t ld, double *v, double *s);
 
 namespace straightforward {
 

@@ -84,7 +84,7 @@ public:
         for (size_t k = 0; k < n_; ++k) {
             double s = 0.0;
             if (finite) {
-                s = reflection_vector(m_, k, current_, width_, v_);
+                reflection_vector(m_, k, current_, width_, v_, &s);
                 if (is_zero(s)) {
                     if (k == 0) {
                         set_transposed_identity();

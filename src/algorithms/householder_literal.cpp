@@ -10,9 +10,7 @@
 
 namespace dorvane {
 
-// Fills v with this step's reflection vector from column k of the m-row matrix r (row stride ld;
-// v(i) = +0.0 for i < k) and returns s = v . v, summed over i = k .. m-1.
-double reflection_vector(size_t m, size_t k, const double *r, size_t ld, double *v) {
+void reflection_vector(size_t m, size_t k, const double *r, size_t ld, double *v, double *s) {
     for (size_t i = 0; i < k; ++i) {
         v[i] = 0.0;
     }
@@ -23,11 +21,11 @@ double reflection_vector(size_t m, size_t k, const double *r, size_t ld, double 
     }
     const double alpha = sqrt(sigma);
     v[k] = alpha + v[k];
-    double s = 0.0;
+    double sum = 0.0;
     for (size_t i = k; i < m; ++i) {
-        s = v[i] * v[i] + s;
+        sum = v[i] * v[i] + sum;
     }
-    return s;
+    *s = sum;
 }
 
 namespace straightforward {
@@ -49,7 +47,8 @@ int32_t reduce(size_t m, size_t n, size_t first, double *h, double *r, double *p
     const uint32_t m32 = static_cast<uint32_t>(m);
     const uint32_t n32 = static_cast<uint32_t>(n);
     for (size_t k = first; k < n; ++k) {
-        const double s = reflection_vector(m, k, r, n, v);
+        double s;
+        reflection_vector(m, k, r, n, v, &s);
         if (is_zero(s)) {
             // The column already has the reduced form: this step's reflector is the identity.
             if (k == 0) {

@@ -10,6 +10,9 @@ int32_t check_two_operands(const call_args &args) {
         args.a_cols == 0 || args.b_rows == 0 || args.b_cols == 0) {
         return MATRIX_BAD_ARGUMENT;
     }
+    if (!addressable(args.a_rows, args.a_cols) || !addressable(args.b_rows, args.b_cols)) {
+        return MATRIX_BAD_ARGUMENT;
+    }
     return MATRIX_OK;
 }
 

@@ -16,6 +16,9 @@ int32_t prepare_rows(const call_args &args) {
     if (args.b != nullptr && args.result2 == nullptr) {
         return MATRIX_BAD_ARGUMENT;
     }
+    if (!addressable(args.a_rows, args.a_cols) || (args.b != nullptr && !addressable(args.b_rows, args.b_cols))) {
+        return MATRIX_BAD_ARGUMENT;
+    }
     if (args.a_rows != args.a_cols) {
         return MATRIX_SHAPE_MISMATCH;
     }

@@ -14,7 +14,7 @@ int32_t factorize(const call_args &args) {
     }
     const operand op = args.a != nullptr ? operand{args.a, args.a_rows, args.a_cols}
                                          : operand{args.b, args.b_rows, args.b_cols};
-    if (op.rows == 0 || op.cols == 0) {
+    if (op.rows == 0 || op.cols == 0 || !addressable(op.rows, op.cols)) {
         return MATRIX_BAD_ARGUMENT;
     }
     if (is_zero(op.data[0])) {

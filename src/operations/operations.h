@@ -38,6 +38,16 @@ struct operand {
     uint32_t cols;
 };
 
+// True when rows x cols doubles fit the address space: no caller's buffer can be larger, so a
+// shape beyond it names no buffer and is refused with MATRIX_BAD_ARGUMENT before anything is
+// read or written (on 32-bit builds from 2^29 elements on, on 64-bit builds from 2^61). Counts
+// computed from such a shape would wrap into smaller ones. Scratch requests have their own
+// guard: one too large for the address space is refused as MATRIX_NO_MEMORY.
+inline bool addressable(uint32_t rows, uint32_t cols) {
+    const uint64_t limit = static_cast<uint64_t>(SIZE_MAX) / sizeof(double);
+    return rows == 0 || cols <= limit / rows;
+}
+
 int32_t add(const call_args &args);            // '+'
 int32_t subtract(const call_args &args);       // '-'
 int32_t scale(const call_args &args);          // '.'

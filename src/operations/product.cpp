@@ -11,13 +11,19 @@ int32_t multiply(const call_args &args) {
         args.a_cols == 0 || args.b_rows == 0 || args.b_cols == 0) {
         return MATRIX_BAD_ARGUMENT;
     }
+    // A result that is an operand goes to scratch first, whose request has its own guard.
+    const bool in_place = args.result == args.a || args.result == args.b;
+    if (!addressable(args.a_rows, args.a_cols) || !addressable(args.b_rows, args.b_cols) ||
+        (!in_place && !addressable(args.a_rows, args.b_cols))) {
+        return MATRIX_BAD_ARGUMENT;
+    }
     if (args.b_rows != args.a_cols) {
         return MATRIX_SHAPE_MISMATCH;
     }
     const size_t m = args.a_rows;
     const size_t n = args.a_cols;
     const size_t p = args.b_cols;
-    if (args.result != args.a && args.result != args.b) {
+    if (!in_place) {
         kernels::multiply(m, n, p, args.a, args.b, args.result);
         return MATRIX_OK;
     }

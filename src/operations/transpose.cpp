@@ -13,7 +13,7 @@ int32_t transpose(const call_args &args) {
     }
     const operand m = args.a != nullptr ? operand{args.a, args.a_rows, args.a_cols}
                                         : operand{args.b, args.b_rows, args.b_cols};
-    if (m.rows == 0 || m.cols == 0) {
+    if (m.rows == 0 || m.cols == 0 || !addressable(m.rows, m.cols)) {
         return MATRIX_BAD_ARGUMENT;
     }
     if (m.rows != m.cols) {

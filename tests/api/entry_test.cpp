@@ -1,6 +1,7 @@
 // The entry: counter reset, case folding of the seven letters, dispatch by the low byte only.
 #include <map>
 
+#include "argument_checks.h"
 #include "matrix_testing.h"
 
 using namespace testing_support;
@@ -120,6 +121,43 @@ TEST(Entry, CounterIsResetOnEveryFailure) {
                                           nullptr, &swaps));
         EXPECT_EQ(0, swaps);
         EXPECT_TRUE(untouched(out));
+    }
+}
+
+// Shapes whose bytes exceed the address space name no buffer: the operations that take no scratch
+// for them refuse them as a bad argument, before reading or writing anything, instead of working
+// on a count that wrapped. (The scratch requests of 'd', 'i', 'h' and the in-place '*' have their
+// own guard: MATRIX_NO_MEMORY, in the heap tests.)
+TEST(Entry, ShapesBeyondTheAddressSpaceAreRefusedBeforeAnyCountWraps) {
+    const uint32_t huge = 0xffffffffu;  // huge * huge * 8 bytes fit no size_t
+    // Just past the address space: 2^16 x 2^13 doubles (2^32 bytes) on 32-bit builds.
+    const bool narrow = sizeof(size_t) == 4;
+    const uint32_t rows = narrow ? 0x10000u : huge, cols = narrow ? 0x2000u : huge;
+    const check_case two_operands[] = {
+        {"a beyond", true, true, true, false, huge, huge, 3, 3, MATRIX_BAD_ARGUMENT},
+        {"b beyond, shapes differ too", true, true, true, false, 3, 3, rows, cols, MATRIX_BAD_ARGUMENT},
+    };
+    for (const char op : {'+', '-', '.', '*'}) {
+        expect_rejected(op, two_operands);
+    }
+    const check_case product_result[] = {
+        {"distinct result beyond, operands within", true, true, true, false, rows, 1, 1, cols,
+         MATRIX_BAD_ARGUMENT},
+    };
+    expect_rejected('*', product_result);
+    const check_case one_operand[] = {
+        {"operand beyond", true, false, true, false, huge, huge, 0, 0, MATRIX_BAD_ARGUMENT},
+        {"operand in b beyond", false, true, true, false, 0, 0, rows, cols, MATRIX_BAD_ARGUMENT},
+    };
+    for (const char op : {'x', 'f'}) {
+        expect_rejected(op, one_operand);
+    }
+    const check_case pivoting[] = {
+        {"operand beyond", true, false, true, true, huge, huge, 0, 0, MATRIX_BAD_ARGUMENT},
+        {"companion beyond, rows differ too", true, true, true, true, 3, 3, rows, cols, MATRIX_BAD_ARGUMENT},
+    };
+    for (const char op : {'t', 'v'}) {
+        expect_rejected(op, pivoting);
     }
 }
 

@@ -8,9 +8,10 @@
 #                                         no static constructors in the objects
 #   check_dll.sh realign OBJDUMP DLL      matrix aligns its stack and returns with a plain ret
 #   check_dll.sh runtime OBJDUMP DLL OBJ...  the objects use nothing from outside but the process
-#                                         heap, memory copies, libgcc's 64-bit division and CPU
-#                                         feature flags: no C++ runtime (so nothing can throw),
-#                                         no I/O, no threads
+#                                         heap, memory copies, libgcc's 64-bit division and stack
+#                                         probe: no C++ runtime (so nothing can throw), no I/O, no
+#                                         threads, no runtime CPU query (the library asks the CPU
+#                                         itself)
 set -eu
 check="$1"
 objdump="$2"
@@ -96,7 +97,7 @@ runtime)
   outside=$(printf '%s\n' "$used" | grep -v -x -F "$defined" || true)
   echo "used from outside the library:" $outside
   # ___chkstk_ms: libgcc's stack probe for the kernels' stack tiles (frames beyond one page).
-  allowed='^(__imp__(GetProcessHeap@0|HeapAlloc@12|HeapFree@12)|_memcpy|_memmove|_memset|___u?(div|mod)di3|___cpu_model|___cpu_features2|___cpu_indicator_init|___chkstk_ms)$'
+  allowed='^(__imp__(GetProcessHeap@0|HeapAlloc@12|HeapFree@12)|_memcpy|_memmove|_memset|___u?(div|mod)di3|___chkstk_ms)$'
   unexpected=$(printf '%s\n' "$outside" | grep -v -E "$allowed" || true)
   [ -z "$unexpected" ] || { echo "unexpected references:" $unexpected; exit 1; }
   ;;
