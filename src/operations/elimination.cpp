@@ -72,15 +72,15 @@ int32_t determinant(const call_args &args) {
     if (args.result == nullptr || (args.a != nullptr && args.b != nullptr)) {
         return MATRIX_BAD_ARGUMENT;
     }
-    const operand op = args.a != nullptr ? operand{args.a, args.a_rows, args.a_cols}
+    const operand input = args.a != nullptr ? operand{args.a, args.a_rows, args.a_cols}
                                          : operand{args.b, args.b_rows, args.b_cols};
-    if (op.rows == 0 || op.cols == 0) {
+    if (input.rows == 0 || input.cols == 0) {
         return MATRIX_BAD_ARGUMENT;
     }
-    if (op.rows != op.cols) {
+    if (input.rows != input.cols) {
         return MATRIX_SHAPE_MISMATCH;
     }
-    const uint32_t n = op.rows;
+    const uint32_t n = input.rows;
     scratch_buffer triangle;
     if (!triangle.allocate(n, n)) {
         return MATRIX_NO_MEMORY;
@@ -88,7 +88,7 @@ int32_t determinant(const call_args &args) {
     int32_t exchanges = 0;
     const double *u = triangle.data();
     // An elimination cut short by a refused pivot step leaves no determinant: report it, write nothing.
-    if (entry('t', op.data, n, n, nullptr, 0, 0, triangle.data(), nullptr, &exchanges) == MATRIX_NO_MEMORY) {
+    if (entry('t', input.data, n, n, nullptr, 0, 0, triangle.data(), nullptr, &exchanges) == MATRIX_NO_MEMORY) {
         return MATRIX_NO_MEMORY;
     }
     args.result[0] = (exchanges & 1) != 0 ? -u[0] : u[0];
@@ -105,12 +105,12 @@ int32_t invert(const call_args &args) {
     if (args.result == nullptr) {
         return MATRIX_BAD_ARGUMENT;
     }
-    const operand op = args.b != nullptr ? operand{args.b, args.b_rows, args.b_cols}
+    const operand input = args.b != nullptr ? operand{args.b, args.b_rows, args.b_cols}
                                          : operand{args.a, args.a_rows, args.a_cols};
-    if (op.rows != op.cols) {
+    if (input.rows != input.cols) {
         return MATRIX_SHAPE_MISMATCH;
     }
-    const uint32_t n = op.rows;
+    const uint32_t n = input.rows;
     scratch_buffer work;
     if (!work.allocate(n, n)) {
         return MATRIX_NO_MEMORY;
@@ -122,7 +122,7 @@ int32_t invert(const call_args &args) {
         }
     }
     // A refused pivot step ends the inverse too; result keeps the partial elimination.
-    if (entry('t', op.data, n, n, u, n, n, args.result, u, nullptr) == MATRIX_NO_MEMORY) {
+    if (entry('t', input.data, n, n, u, n, n, args.result, u, nullptr) == MATRIX_NO_MEMORY) {
         return MATRIX_NO_MEMORY;
     }
     double *x = args.result;

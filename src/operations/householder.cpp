@@ -13,13 +13,13 @@ int32_t householder(const call_args &args) {
     if (args.result == nullptr || args.result2 == nullptr) {
         return MATRIX_BAD_ARGUMENT;
     }
-    const operand op = args.b != nullptr ? operand{args.b, args.b_rows, args.b_cols}
+    const operand input = args.b != nullptr ? operand{args.b, args.b_rows, args.b_cols}
                                          : operand{args.a, args.a_rows, args.a_cols};
-    if (op.cols > op.rows) {
+    if (input.cols > input.rows) {
         return MATRIX_SHAPE_MISMATCH;
     }
-    const size_t m = op.rows;
-    const size_t n = op.cols;
+    const size_t m = input.rows;
+    const size_t n = input.cols;
     const bool fast = !build::kStraightforward && n != 0;
     scratch_buffer running;
     scratch_buffer vector;
@@ -30,12 +30,12 @@ int32_t householder(const call_args &args) {
             !spare.allocate(m, static_cast<uint64_t>(m) + n)) {
             return MATRIX_NO_MEMORY;
         }
-        return fast::reduce(m, n, op.data, args.result, args.result2, vector.data(), running.data(), spare.data());
+        return fast::reduce(m, n, input.data, args.result, args.result2, vector.data(), running.data(), spare.data());
     }
     if (!running.allocate(m, m) || !vector.allocate(m, 1)) {
         return MATRIX_NO_MEMORY;
     }
-    copy_entries(args.result2, op.data, m * n);
+    copy_entries(args.result2, input.data, m * n);
     return straightforward::reduce(m, n, 0, args.result, args.result2, running.data(), vector.data());
 }
 
