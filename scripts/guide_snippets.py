@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""The guides (docs/guides/*.md) show their code and its output verbatim from files under
-docs/guides/snippets/, which the test stage 85-guides compiles and runs. In a guide,
+"""The guides (docs/guides/*.md) and README.md show code and its output verbatim from files under
+docs/guides/snippets/, which the test stages 85-guides and 80-dotnet compile and run. In a
+Markdown file,
 
     <!-- snippet: snippets/solve.c -->
     ```c
     ...the file's text...
     ```
 
-marks a fenced block that must hold exactly the named file.
+marks a fenced block that must hold exactly the named file (a path relative to the Markdown
+file's folder).
 
     guide_snippets.py check    every marked block equals its file, and every snippet file is shown
     guide_snippets.py update   rewrites the marked blocks from the files
@@ -16,7 +18,9 @@ import os
 import re
 import sys
 
-GUIDES = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "docs", "guides")
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+GUIDES = os.path.join(ROOT, "docs", "guides")
+SNIPPETS = os.path.join(GUIDES, "snippets")
 MARKER = re.compile(r"^<!-- snippet: (\S+) -->\n```[a-z+]*\n", re.M)
 
 
@@ -29,18 +33,22 @@ def blocks(text):
         yield match.group(1), match.end(), end + 1
 
 
+def documents():
+    return [os.path.join(GUIDES, name) for name in sorted(os.listdir(GUIDES)) if name.endswith(".md")] + \
+        [os.path.join(ROOT, "README.md")]
+
+
 def main(mode):
     problems, shown = [], set()
-    for guide in sorted(os.listdir(GUIDES)):
-        if not guide.endswith(".md"):
-            continue
-        path = os.path.join(GUIDES, guide)
+    for path in documents():
+        guide = os.path.relpath(path, ROOT)
         with open(path, encoding="utf-8") as file:
             text = file.read()
         pieces, last = [], 0
         for name, start, end in blocks(text):
-            shown.add(os.path.normpath(name))
-            with open(os.path.join(GUIDES, name), encoding="utf-8") as file:
+            snippet = os.path.normpath(os.path.join(os.path.dirname(path), name))
+            shown.add(snippet)
+            with open(snippet, encoding="utf-8") as file:
                 wanted = file.read()
             if text[start:end] != wanted:
                 problems.append("%s: the block of %s differs from the file" % (guide, name))
@@ -51,9 +59,9 @@ def main(mode):
             with open(path, "w", encoding="utf-8") as file:
                 file.write("".join(pieces))
             print("updated", guide)
-    for name in sorted(os.listdir(os.path.join(GUIDES, "snippets"))):
-        if os.path.normpath(os.path.join("snippets", name)) not in shown:
-            problems.append("snippets/%s is shown in no guide" % name)
+    for name in sorted(os.listdir(SNIPPETS)):
+        if os.path.join(SNIPPETS, name) not in shown:
+            problems.append("snippets/%s is shown nowhere" % name)
     if mode == "check":
         for problem in problems:
             print("FAILED:", problem)

@@ -2,7 +2,7 @@
 # The guides (docs/guides): every code block is its snippet file verbatim, and every snippet is
 # compiled (C with -std=c99, C++ with -std=c++17, warnings as errors) or run (Python, on the
 # source package), against the freshly built library; each program's output must be the .out
-# file that the guide shows.
+# file that the guide shows. (The C# example of README.md runs in stage 80-dotnet.)
 set -euo pipefail
 . scripts/packages.sh
 ensure_packages cmake g++ make python3 python3-numpy
@@ -17,8 +17,9 @@ rm -rf "$out"
 mkdir -p "$out"
 passed=0
 failed=0
-for expected in docs/guides/snippets/*.out; do
-  name=$(basename "$expected" .out)
+for c_source in docs/guides/snippets/*.c; do
+  name=$(basename "$c_source" .c)
+  expected="docs/guides/snippets/$name.out"
   for language in c cpp py; do
     source="docs/guides/snippets/$name.$language"
     [ -f "$source" ] || { echo "FAILED: $source is missing"; failed=$((failed + 1)); continue; }
