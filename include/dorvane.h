@@ -83,6 +83,18 @@
 #  define DORVANE_CALL
 #endif
 
+/* The version of this header and of the library built with it (also CMake's project version,
+ * the package versions and the Windows DLL's version resource, all read from here).
+ * DORVANE_VERSION is one number for comparisons in #if: major * 10000 + minor * 100 + patch
+ * (0.1.0 is 100); DORVANE_VERSION_STRING is "major.minor.patch". The library has no export for
+ * its version: a program that must know which library it loaded reads the file's version (the
+ * DLL's version resource, the .so file name). */
+#define DORVANE_VERSION_MAJOR 0
+#define DORVANE_VERSION_MINOR 1
+#define DORVANE_VERSION_PATCH 0
+#define DORVANE_VERSION_STRING "0.1.0"
+#define DORVANE_VERSION (DORVANE_VERSION_MAJOR * 10000 + DORVANE_VERSION_MINOR * 100 + DORVANE_VERSION_PATCH)
+
 #define MATRIX_OK 0                  /* the operation completed; its outputs are written */
 #define MATRIX_ZERO_DIVISOR 2        /* a diagonal element to divide by is exactly zero */
 #define MATRIX_ZERO_LEADING 4        /* element (0, 0) of the operand is exactly zero ('f') */

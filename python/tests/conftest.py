@@ -4,15 +4,19 @@ import sys
 import numpy as np
 import pytest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), os.pardir))
+# The package from the source tree (python/dorvane), unless the tests are to run against the
+# package that pip installed: DORVANE_TEST_INSTALLED=1, from a directory where python/ is not on
+# the path (test_package.py checks which one was imported).
+if not os.environ.get("DORVANE_TEST_INSTALLED"):
+    sys.path.insert(0, os.path.join(os.path.dirname(__file__), os.pardir))
 
 import dorvane  # noqa: E402
 
 
 @pytest.fixture(scope="session")
 def lib():
-    """The library under test: DORVANE_LIBRARY, else the usual names. Not finding it is a failure,
-    not a reason to skip."""
+    """The library under test: DORVANE_LIBRARY, else the copy inside the installed package, else
+    the usual names. Not finding it is a failure, not a reason to skip."""
     return dorvane.load()
 
 

@@ -100,3 +100,8 @@ def test_without_a_path_a_library_beside_the_package_is_found(lib, monkeypatch, 
     found = module.Library()
     assert found.path.startswith(str(package))
     assert found.det([[0, 2], [3, 0]]) == -6.0
+
+
+def test_unpack_lu_refuses_a_matrix_that_is_not_square():
+    with pytest.raises(ValueError, match="square"):
+        dorvane.unpack_lu(np.ones((2, 3)))
