@@ -39,28 +39,26 @@ bool is_scalar(uint32_t rows, uint32_t cols) {
     return single_count(rows) == 1 && cols == 1;
 }
 
-}  // namespace
-
-int32_t add(const call_args &args) {
+// '+' and '-': the same checks, then one kernel over all elements.
+int32_t element_by_element(const call_args &args, void (*kernel)(size_t, const double *, const double *, double *)) {
     if (int32_t status = check_two_operands(args)) {
         return status;
     }
     if (!same_shape(args)) {
         return MATRIX_SHAPE_MISMATCH;
     }
-    kernels::add(elements(args.a_rows, args.a_cols), args.a, args.b, args.result);
+    kernel(elements(args.a_rows, args.a_cols), args.a, args.b, args.result);
     return MATRIX_OK;
 }
 
+}  // namespace
+
+int32_t add(const call_args &args) {
+    return element_by_element(args, kernels::add);
+}
+
 int32_t subtract(const call_args &args) {
-    if (int32_t status = check_two_operands(args)) {
-        return status;
-    }
-    if (!same_shape(args)) {
-        return MATRIX_SHAPE_MISMATCH;
-    }
-    kernels::subtract(elements(args.a_rows, args.a_cols), args.a, args.b, args.result);
-    return MATRIX_OK;
+    return element_by_element(args, kernels::subtract);
 }
 
 int32_t scale(const call_args &args) {

@@ -66,14 +66,10 @@ int32_t triangularize(const call_args &args) {
 }
 
 int32_t determinant(const call_args &args) {
-    if (args.a == nullptr && args.b == nullptr) {
+    if (!one_operand_given(args)) {
         return MATRIX_BAD_ARGUMENT;
     }
-    if (args.result == nullptr || (args.a != nullptr && args.b != nullptr)) {
-        return MATRIX_BAD_ARGUMENT;
-    }
-    const operand input = args.a != nullptr ? operand{args.a, args.a_rows, args.a_cols}
-                                         : operand{args.b, args.b_rows, args.b_cols};
+    const operand input = given_operand(args);
     if (input.rows == 0 || input.cols == 0) {
         return MATRIX_BAD_ARGUMENT;
     }
@@ -105,8 +101,7 @@ int32_t invert(const call_args &args) {
     if (args.result == nullptr) {
         return MATRIX_BAD_ARGUMENT;
     }
-    const operand input = args.b != nullptr ? operand{args.b, args.b_rows, args.b_cols}
-                                         : operand{args.a, args.a_rows, args.a_cols};
+    const operand input = b_before_a(args);
     if (input.rows != input.cols) {
         return MATRIX_SHAPE_MISMATCH;
     }

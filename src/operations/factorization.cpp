@@ -6,14 +6,10 @@
 namespace dorvane {
 
 int32_t factorize(const call_args &args) {
-    if (args.a == nullptr && args.b == nullptr) {
+    if (!one_operand_given(args)) {
         return MATRIX_BAD_ARGUMENT;
     }
-    if (args.result == nullptr || (args.a != nullptr && args.b != nullptr)) {
-        return MATRIX_BAD_ARGUMENT;
-    }
-    const operand input = args.a != nullptr ? operand{args.a, args.a_rows, args.a_cols}
-                                         : operand{args.b, args.b_rows, args.b_cols};
+    const operand input = given_operand(args);
     if (input.rows == 0 || input.cols == 0 || !addressable(input.rows, input.cols)) {
         return MATRIX_BAD_ARGUMENT;
     }

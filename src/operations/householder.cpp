@@ -13,8 +13,7 @@ int32_t householder(const call_args &args) {
     if (args.result == nullptr || args.result2 == nullptr) {
         return MATRIX_BAD_ARGUMENT;
     }
-    const operand input = args.b != nullptr ? operand{args.b, args.b_rows, args.b_cols}
-                                         : operand{args.a, args.a_rows, args.a_cols};
+    const operand input = b_before_a(args);
     if (input.cols > input.rows) {
         return MATRIX_SHAPE_MISMATCH;
     }

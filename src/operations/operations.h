@@ -38,6 +38,21 @@ struct operand {
     uint32_t cols;
 };
 
+// 'd', 'f' and 'x' take exactly one operand, in a or in b, and need a result: true when the
+// pointers say so (both operands, neither, or no result is a bad argument).
+inline bool one_operand_given(const call_args &args) {
+    return (args.a == nullptr) != (args.b == nullptr) && args.result != nullptr;
+}
+
+// The operand of 'd', 'f' and 'x' (whichever of a and b is given), and of 'h' and 'i' (b when it
+// is given, else a).
+inline operand given_operand(const call_args &args) {
+    return args.a != nullptr ? operand{args.a, args.a_rows, args.a_cols} : operand{args.b, args.b_rows, args.b_cols};
+}
+inline operand b_before_a(const call_args &args) {
+    return args.b != nullptr ? operand{args.b, args.b_rows, args.b_cols} : operand{args.a, args.a_rows, args.a_cols};
+}
+
 // True when rows x cols doubles fit the address space: no caller's buffer can be larger, so a
 // shape beyond it names no buffer and is refused with MATRIX_BAD_ARGUMENT before anything is
 // read or written (on 32-bit builds from 2^29 elements on, on 64-bit builds from 2^61). Counts
