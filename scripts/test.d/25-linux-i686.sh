@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The 32-bit x86 build (Linux, -m32) under qemu-i386: every kernel level it has (qemu offers SSE2
+# and AVX2, not AVX-512) against the reference build of the same sources, and a corpus of calls
+# that must give the same bits as the Linux x86-64 build. The same 32-bit kernels make up the
+# 32-bit Windows DLL, which wine can only run where the kernel executes 32-bit programs.
+set -euo pipefail
+. scripts/packages.sh
+ensure_packages cmake make g++ g++-multilib qemu-user libgtest-dev
+
+jobs="${DORVANE_JOBS:-2}"
+native=build/native
+tree=build/linux-i686
+
+cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DDORVANE_BUILD_TESTS=ON > /dev/null
+cmake --build "$native" -j"$jobs" --target dorvane_corpus
+
+toolchain=()  # given once: a configured tree keeps its toolchain
+[ -f "$tree/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake)
+cmake -S . -B "$tree" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release -DDORVANE_BUILD_TESTS=OFF \
+  -DDORVANE_BUILD_EXAMPLES=OFF -DDORVANE_BUILD_DIFF_LEVELS=ON > /dev/null
+cmake --build "$tree" -j"$jobs" --target dorvane dorvane_diff_levels dorvane_corpus
+
+file "$tree/tests/diff/levels/dorvane_diff_levels" | grep -q '32-bit' || { echo "not a 32-bit build" >&2; exit 1; }
+qemu-i386 "$tree/tests/diff/levels/dorvane_diff_levels"
+sh tests/windows/compare_corpus.sh "$PWD/$native/tests/corpus/dorvane_corpus" "$tree/corpus-files" \
+  qemu-i386 -E LD_LIBRARY_PATH="$PWD/$tree" "$PWD/$tree/tests/corpus/dorvane_corpus"
+sh tests/check_no_fma.sh "$tree/libdorvane.so"
