@@ -35,6 +35,7 @@ set(DORVANE_SOURCES
   src/algorithms/householder_fast.cpp
   src/kernels/dispatch.cpp
   src/kernels/portable.cpp
+  src/kernels/generic.cpp
   src/kernels/sse2.cpp
   src/kernels/avx2.cpp
   src/kernels/avx512.cpp)

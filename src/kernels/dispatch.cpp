@@ -16,9 +16,9 @@ namespace kernels {
 namespace {
 
 #if defined(DORVANE_X86)
-const table *const kLevels[] = {&portable_level, &sse2_level, &avx2_level, &avx512_level};
+const table *const kLevels[] = {&portable_level, &generic_level, &sse2_level, &avx2_level, &avx512_level};
 #else
-const table *const kLevels[] = {&portable_level};
+const table *const kLevels[] = {&portable_level, &generic_level};
 #endif
 constexpr isa kHighestBuilt = static_cast<isa>(sizeof kLevels / sizeof kLevels[0] - 1);
 
@@ -32,7 +32,7 @@ isa ask_cpu() {
     unsigned ecx = 0;
     unsigned edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (edx & bit_SSE2) == 0) {
-        return isa::portable;
+        return isa::generic;
     }
     const bool os_saves_state = (ecx & bit_OSXSAVE) != 0 && (ecx & bit_AVX) != 0;
     if (!os_saves_state) {
@@ -55,7 +55,7 @@ isa ask_cpu() {
     }
     return isa::sse2;
 #else
-    return isa::portable;
+    return isa::generic;
 #endif
 }
 
@@ -69,12 +69,16 @@ isa clamp(isa level) {
 }
 
 // The level for element-wise work too short to repay looking up the CPU's: the baseline of the
-// build (SSE2 on x86), or lower where this call must run lower.
+// build (SSE2 on x86, the generic level elsewhere), or lower where this call must run lower.
 isa small_isa() {
     if (build::kStraightforward) {
         return isa::portable;
     }
-    const isa baseline = clamp(isa::sse2);
+#if defined(DORVANE_X86)
+    const isa baseline = isa::sse2;
+#else
+    const isa baseline = isa::generic;
+#endif
     if constexpr (build::kLevelCap) {
         return level_cap() < baseline ? level_cap() : baseline;
     }

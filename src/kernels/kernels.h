@@ -19,8 +19,9 @@
 namespace dorvane {
 namespace kernels {
 
-// Instruction-set levels, in increasing order: each level's CPU runs every level below it.
-enum class isa : int { portable = 0, sse2 = 1, avx2 = 2, avx512 = 3 };
+// Instruction-set levels, in increasing order: each level's CPU runs every level below it. The
+// generic level runs everywhere (the compiler's own vectors); the others are x86's.
+enum class isa : int { portable = 0, generic = 1, sse2 = 2, avx2 = 3, avx512 = 4 };
 
 // The highest level that this CPU and operating system run. Asked of the CPU once per process
 // (the answer never changes) and kept in one word that every thread may compute and store.

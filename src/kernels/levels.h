@@ -1,6 +1,7 @@
 // The kernel table of each instruction-set level. The portable level (portable.cpp) is the
-// reference: straightforward loops that read like their definitions, used where no other level
-// runs. The others exist only on x86, one source file each, compiled for their level with target
+// reference: straightforward loops that read like their definitions. The generic level
+// (generic.cpp) runs the shared bodies over the compiler's vector type on every architecture.
+// The others exist only on x86, one source file each, compiled for their level with target
 // attributes (target.h), so the rest of the library stays at the baseline of its platform.
 #ifndef DORVANE_KERNELS_LEVELS_H
 #define DORVANE_KERNELS_LEVELS_H
@@ -17,6 +18,7 @@ namespace dorvane {
 namespace kernels {
 
 extern const table portable_level;
+extern const table generic_level;
 #if defined(DORVANE_X86)
 extern const table sse2_level;
 extern const table avx2_level;

@@ -23,6 +23,7 @@ using multiply_add_fn = void (*)(size_t, size_t, size_t, const double *, size_t,
                                  size_t);
 
 const multiply_add_fn kLevels[] = {dorvane::kernels::portable_level.multiply_add,
+                                   dorvane::kernels::generic_level.multiply_add,
                                    dorvane::kernels::sse2_level.multiply_add,
                                    dorvane::kernels::avx2_level.multiply_add,
                                    dorvane::kernels::avx512_level.multiply_add};

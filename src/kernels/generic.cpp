@@ -1,0 +1,67 @@
+// The generic level: the shared kernel bodies over the compiler's own 2-lane vector type, for
+// every architecture, compiled for the build's baseline. It is the fast level wherever no level
+// of the architecture's own exists (64-bit ARM, say), and it reads memory as the faster levels do:
+// the product takes rows of b, packed, never columns.
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "kernels/levels.h"
+
+namespace dorvane {
+namespace kernels {
+namespace generic {
+namespace {
+
+#include "kernels/vectors_generic.h"
+
+// As at the SSE2 level (sse2.cpp); a register tile for 16 vector registers or more.
+constexpr size_t kRows = 4;
+constexpr size_t kVectors = 2;
+constexpr size_t kNarrowRows = kRows;
+constexpr size_t kStripVectors = 8;
+constexpr size_t kDepth = 128;
+constexpr size_t kWidth = 32;
+constexpr size_t kHeight = 128;
+constexpr size_t kTransposeBlock = 32;
+
+// 4 x 4 groups of the transposes, moved as 8-byte patterns.
+constexpr size_t kGroup = 4;
+
+struct group {
+    uint64_t row[4][4];
+};
+
+inline group load_transposed(const double *src, size_t n) {
+    group g;
+    for (size_t i = 0; i < 4; ++i) {
+        for (size_t j = 0; j < 4; ++j) {
+            memcpy(&g.row[j][i], src + i * n + j, sizeof(double));
+        }
+    }
+    return g;
+}
+
+inline void store_group(double *dst, size_t n, const group &g) {
+    for (size_t j = 0; j < 4; ++j) {
+        memcpy(dst + j * n, g.row[j], sizeof g.row[j]);
+    }
+}
+
+#include "kernels/elementwise_body.h"
+#include "kernels/gemm_body.h"
+#include "kernels/elimination_body.h"
+#include "kernels/transpose_body.h"
+
+}  // namespace
+}  // namespace generic
+
+extern const table generic_level = {
+    generic::add, generic::subtract, generic::scale,
+    generic::multiply, generic::multiply_add, generic::transpose_copy,
+    generic::transpose_in_place, generic::add_scaled_row, generic::eliminate_below,
+    generic::row_factors, generic::factors_and_residues, generic::solve_upper,
+};
+
+}  // namespace kernels
+}  // namespace dorvane
