@@ -102,7 +102,7 @@ constexpr size_t kSmallTranspose = 8;
 constexpr size_t kSmallTransposeInPlace = 32;
 
 void transpose_copy(size_t n, const double *src, double *dst) {
-#if defined(DORVANE_REFERENCE_KERNELS)
+#if defined(DORVANE_REFERENCE_KERNELS) || !defined(DORVANE_X86)
     return portable::transpose_copy(n, src, dst);
 #else
     if (n < kSmallTranspose) {
@@ -119,7 +119,7 @@ void transpose_copy(size_t n, const double *src, double *dst) {
 }
 
 void transpose_in_place(size_t n, double *m) {
-#if defined(DORVANE_REFERENCE_KERNELS)
+#if defined(DORVANE_REFERENCE_KERNELS) || !defined(DORVANE_X86)
     return portable::transpose_in_place(n, m);
 #else
     if (n < kSmallTransposeInPlace) {
