@@ -413,11 +413,11 @@ struct corpus_builder {
         for (uint32_t n : {33u, 64u, 65u, 200u}) {
             single('x', kSpecial, n, static_cast<size_t>(n) * n);
         }
-        for (value_kind kind : {kModerate, kWide}) {
-            householder(kind, 70, 50);
-            householder(kind, 100, 100);
-            householder(kind, 129, 65);
-        }
+        // The reductions cost the most under an emulator: one kind of values each past 70 rows.
+        householder(kModerate, 70, 50);
+        householder(kWide, 70, 50);
+        householder(kModerate, 100, 100);
+        householder(kWide, 129, 65);
         householder(kSprinkled, 48, 40);
     }
 

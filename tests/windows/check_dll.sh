@@ -7,15 +7,26 @@
 #   check_dll.sh startup OBJDUMP DLL OBJ...  the entry point is DllMain itself, no TLS callbacks,
 #                                         no static constructors in the objects
 #   check_dll.sh realign OBJDUMP DLL      matrix aligns its stack and returns with a plain ret
+#                                         (32-bit only: the x64 convention keeps the stack aligned)
 #   check_dll.sh runtime OBJDUMP DLL OBJ...  the objects use nothing from outside but the process
 #                                         heap, memory copies, libgcc's 64-bit division and CPU
 #                                         feature flags: no C++ runtime (so nothing can throw),
 #                                         no I/O, no threads
+# Both the 32-bit (pei-i386) and the 64-bit (pei-x86-64) DLL: C symbols of the former carry a
+# leading underscore, and stdcall ones an @ suffix; those of the latter are undecorated.
 set -eu
 check="$1"
 objdump="$2"
 dll="$3"
 headers=$("$objdump" -p "$dll")
+if "$objdump" -f "$dll" | grep -q 'file format pei-x86-64'; then
+  dllmain_symbol='DllMain'
+  # ___chkstk_ms: libgcc's stack probe for the kernels' stack tiles (frames beyond one page).
+  allowed_runtime='^(__imp_(GetProcessHeap|HeapAlloc|HeapFree)|memcpy|memmove|memset|__cpu_model|__cpu_features2|__cpu_indicator_init|___chkstk_ms)$'
+else
+  dllmain_symbol='_DllMain@12'
+  allowed_runtime='^(__imp__(GetProcessHeap@0|HeapAlloc@12|HeapFree@12)|_memcpy|_memmove|_memset|___u?(div|mod)di3|___cpu_model|___cpu_features2|___cpu_indicator_init|___chkstk_ms)$'
+fi
 
 case "$check" in
 exports)
@@ -69,7 +80,7 @@ startup)
   [ $# -gt 0 ] || { echo "no object files given"; exit 2; }
   entry=$(printf '%s\n' "$headers" | awk '$1 == "AddressOfEntryPoint" { print $2 }')
   base=$(printf '%s\n' "$headers" | awk '$1 == "ImageBase" { print $2 }')
-  dllmain=$("$objdump" -d "$dll" | sed -n 's/^\([0-9a-f]*\) <_DllMain@12>:$/\1/p')
+  dllmain=$("$objdump" -d "$dll" | sed -n "s/^\([0-9a-f]*\) <$dllmain_symbol>:\$/\1/p")
   [ -n "$dllmain" ] || { echo "DllMain not found"; exit 1; }
   if [ $((0x$entry + 0x$base)) -ne $((0x$dllmain)) ]; then
     echo "the entry point (RVA $entry) is not DllMain ($dllmain): start-up code runs on load"
@@ -95,9 +106,7 @@ runtime)
   used=$(for object in "$@"; do "$nm" -u "$object"; done | awk '{ print $2 }' | sort -u)
   outside=$(printf '%s\n' "$used" | grep -v -x -F "$defined" || true)
   echo "used from outside the library:" $outside
-  # ___chkstk_ms: libgcc's stack probe for the kernels' stack tiles (frames beyond one page).
-  allowed='^(__imp__(GetProcessHeap@0|HeapAlloc@12|HeapFree@12)|_memcpy|_memmove|_memset|___u?(div|mod)di3|___cpu_model|___cpu_features2|___cpu_indicator_init|___chkstk_ms)$'
-  unexpected=$(printf '%s\n' "$outside" | grep -v -E "$allowed" || true)
+  unexpected=$(printf '%s\n' "$outside" | grep -v -E "$allowed_runtime" || true)
   [ -z "$unexpected" ] || { echo "unexpected references:" $unexpected; exit 1; }
   ;;
 *)
