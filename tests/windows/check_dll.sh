@@ -88,7 +88,11 @@ startup)
   fi
   echo "entry point: DllMain"
   tls=$(printf '%s\n' "$headers" | awk '/Thread Storage Directory/ { print $3 }')
-  [ "$tls" = "00000000" ] || { echo "the DLL has a TLS directory (callbacks on thread start)"; exit 1; }
+  # The directory's address: 8 hex digits in the 32-bit DLL, 16 in the 64-bit one; all zero when absent.
+  [ -n "$tls" ] || { echo "no TLS directory entry in the headers"; exit 1; }
+  case "$tls" in
+  *[1-9a-f]*) echo "the DLL has a TLS directory (callbacks on thread start)"; exit 1 ;;
+  esac
   nm="$(dirname "$objdump")/$(basename "$objdump" | sed 's/objdump$/nm/')"
   constructors=$(for object in "$@"; do "$nm" --defined-only "$object"; done | awk '$3 ~ /_GLOBAL__sub_I/ { print $3 }')
   sections=$(for object in "$@"; do "$objdump" -h "$object"; done | awk '$2 ~ /^\.(ctors|dtors|init_array|CRT)/ { print $2 }')
