@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # No fused multiply-add instruction in any library that the earlier stages built: the Linux
-# shared library and the Windows DLLs.
+# shared libraries (x86-64, and ARM64 when its stage ran) and the Windows DLLs.
 set -euo pipefail
 . scripts/packages.sh
 ensure_packages binutils

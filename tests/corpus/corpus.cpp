@@ -1,13 +1,22 @@
-// A fixed corpus of calls of `matrix`, run on one platform and written to a file, so that two
-// builds (Linux x86-64 and the 32-bit Windows DLL under wine) can be compared bit for bit.
+// A fixed corpus of calls of `matrix`, run on one platform. Two uses:
 //
 //   dorvane_corpus write FILE          run every case, write statuses, counters and buffers
 //   dorvane_corpus compare FILE FILE   compare two such files; exit status 1 on any difference
+//   dorvane_corpus check GOLDEN        run every case and compare a digest of each call with the
+//                                      pinned one in GOLDEN (tests/golden/golden.txt); names
+//                                      every call that differs; exit status 1 on any difference
+//   dorvane_corpus digest GOLDEN       (re)write GOLDEN from this build: a deliberate act, see
+//                                      tests/golden/README.md
+//
+// The first two compare two builds with each other (Linux x86-64 and the 32-bit Windows DLL
+// under wine); the last two compare every build with results pinned in the repository, so that
+// a change of bits fails even when every build changes in the same way.
 //
 // Inputs are built from random bits and a list of special values (signed zeros, infinities,
-// NaNs with payloads, subnormals, extreme exponents, rounding ties), never by arithmetic of this
-// program, so both builds feed the library the very same bits. Every buffer of a call, operands
-// included, is written out after the call with two canaries before and after it.
+// NaNs with payloads, subnormals, extreme exponents, rounding ties), never by floating-point
+// arithmetic of this program, so every build feeds the library the very same bits. Every buffer
+// of a call, operands included, is recorded after the call with two canaries before and after
+// it.
 //
 // Values are held as bit patterns (uint64_t) everywhere but in the buffers handed to the library:
 // on 32-bit x86 a double returned from a function, or copied through the x87 unit, loses the
@@ -88,8 +97,10 @@ const uint64_t kSpecials[] = {
 };
 constexpr uint32_t kSpecialCount = sizeof kSpecials / sizeof kSpecials[0];
 
-enum value_kind { kModerate, kWide, kSpecial, kSmallIntegers, kSingular };
-const char *const kKindNames[] = {"moderate", "wide", "special", "integers", "singular"};
+// "sprinkled": moderate values with one special value in 32 on average, for the larger shapes,
+// where "special" would turn nearly every result into a NaN after a few steps.
+enum value_kind { kModerate, kWide, kSpecial, kSmallIntegers, kSingular, kSprinkled };
+const char *const kKindNames[] = {"moderate", "wide", "special", "integers", "singular", "sprinkled"};
 
 uint64_t random_value(rng &r, value_kind kind) {
     const uint64_t sign = (r.next() & 1) << 63;
@@ -104,6 +115,11 @@ uint64_t random_value(rng &r, value_kind kind) {
             return kSpecials[r.below(kSpecialCount)];
         }
         return sign | static_cast<uint64_t>(r.below(2047)) << 52 | mantissa;  // any exponent
+    case kSprinkled:
+        if (r.below(32) == 0) {
+            return kSpecials[r.below(kSpecialCount)];
+        }
+        return sign | (static_cast<uint64_t>(1019 + r.below(9)) << 52) | mantissa;
     case kSmallIntegers:
     case kSingular: {
         static const uint64_t small[] = {0x0000000000000000ULL, 0x8000000000000000ULL, 0x3ff0000000000000ULL,
@@ -151,6 +167,21 @@ void grow(call &c, int buffer, size_t size) {
     if (buffer >= 0 && c.buffers[buffer].size() < size) {
         c.buffers[buffer].resize(size, kCanaryBits);
     }
+}
+
+// The bits of a small integer (|v| < 2^53) as a double, built from its binary digits.
+uint64_t integer_bits(int64_t v) {
+    if (v == 0) {
+        return 0;
+    }
+    const uint64_t sign = v < 0 ? 0x8000000000000000ULL : 0;
+    uint64_t magnitude = static_cast<uint64_t>(v < 0 ? -v : v);
+    int top = 63;
+    while ((magnitude >> top) == 0) {
+        --top;
+    }
+    const uint64_t mantissa = (magnitude << (52 - top)) & 0x000fffffffffffffULL;
+    return sign | static_cast<uint64_t>(1023 + top) << 52 | mantissa;
 }
 
 std::string shape(uint32_t rows, uint32_t cols) {
@@ -354,6 +385,145 @@ struct corpus_builder {
         }
     }
 
+    // Shapes of the blocked paths: elimination panels of 64 steps and more ('t', 'd', 'i', 'v'),
+    // the factorization past one row block (64 rows) and past one column chunk (256), products
+    // past the 64 x 64 tiles with k > 256 (so that b is packed in several blocks), transposes past
+    // their small and blocked limits, and Householder reductions through the product kernels.
+    void blocked() {
+        for (value_kind kind : {kModerate, kSprinkled, kSmallIntegers}) {
+            for (uint32_t n : {65u, 130u, 200u}) {
+                pivoting('t', kind, n, n == 130 ? n : 67);
+            }
+            pivoting('v', kind, 200, 5);
+            for (uint32_t n : {65u, 200u}) {
+                single('d', kind, n, 1);
+            }
+            for (uint32_t n : {100u, 200u}) {
+                single('i', kind, n, static_cast<size_t>(n) * n);
+            }
+            for (uint32_t n : {65u, 100u, 300u}) {
+                single('f', kind, n, static_cast<size_t>(n) * n);
+            }
+        }
+        for (value_kind kind : {kModerate, kSprinkled}) {
+            product(kind, 130, 300, 70);
+            product(kind, 72, 600, 65);
+            product(kind, 100, 100, 100);
+        }
+        for (uint32_t n : {33u, 64u, 65u, 200u}) {
+            single('x', kSpecial, n, static_cast<size_t>(n) * n);
+        }
+        // The reductions cost the most under an emulator: one kind of values each past 70 rows.
+        householder(kModerate, 70, 50);
+        householder(kWide, 70, 50);
+        householder(kModerate, 100, 100);
+        householder(kWide, 129, 65);
+        householder(kSprinkled, 48, 40);
+    }
+
+    // Element-wise calls whose output passes the size beyond which the vector loops store past
+    // the cache (8 MiB).
+    void streaming() {
+        const uint32_t rows = 1024, cols = 1025;
+        const size_t n = static_cast<size_t>(rows) * cols;
+        for (char op : {'+', '-', '.'}) {
+            call c = start(std::string(1, op) + " " + shape(rows, cols) + (op == '-' ? " result=a" : " result separate"),
+                           op, kSprinkled);
+            c.a = add_buffer(c, operand(r, kSprinkled, rows, cols), n);
+            c.a_rows = rows;
+            c.a_cols = cols;
+            c.b_rows = op == '.' ? 1 : rows;
+            c.b_cols = op == '.' ? 1 : cols;
+            c.b = add_buffer(c, operand(r, kSprinkled, c.b_rows, c.b_cols), static_cast<size_t>(c.b_rows) * c.b_cols);
+            c.result = op == '-' ? c.a : add_buffer(c, {}, n);
+            calls.push_back(c);
+        }
+    }
+
+    // One call on an explicitly given square operand in a: 't' and 'v' with a random companion of
+    // `companion_cols` columns (none for 0), 'd', 'i' and 'f'; results in buffers of their own.
+    void given(const std::string &what, char op, const std::vector<uint64_t> &m, uint32_t n, uint32_t companion_cols = 0) {
+        call c;
+        c.op = op;
+        c.name = std::string(1, op) + " " + shape(n, n) + " " + what;
+        c.a = add_buffer(c, m, static_cast<size_t>(n) * n);
+        c.a_rows = c.a_cols = n;
+        c.result = add_buffer(c, {}, op == 'd' ? 1 : static_cast<size_t>(n) * n);
+        if (companion_cols != 0) {
+            const size_t size = static_cast<size_t>(n) * companion_cols;
+            c.b = add_buffer(c, operand(r, kModerate, n, companion_cols), size);
+            c.b_rows = n;
+            c.b_cols = companion_cols;
+            c.result2 = add_buffer(c, {}, size);
+        }
+        calls.push_back(c);
+    }
+
+    // Pivots and divisors that are exactly zero or NaN, placed beyond the first panel or row
+    // block.
+    void pivots() {
+        const uint32_t n = 100;
+        const uint64_t plus_zero = 0, minus_zero = 0x8000000000000000ULL, nan = 0x7ff80000000beef1ULL;
+        auto at = [n](std::vector<uint64_t> &m, uint32_t i, uint32_t j) -> uint64_t & {
+            return m[static_cast<size_t>(i) * n + j];
+        };
+        // Column 70 all zeros of either sign: a skipped step, a zero determinant, a zero divisor
+        // of the inverse.
+        std::vector<uint64_t> zero_column = operand(r, kModerate, n, n);
+        for (uint32_t i = 0; i < n; ++i) {
+            at(zero_column, i, 70) = r.below(2) ? plus_zero : minus_zero;
+        }
+        given("zero column 70", 't', zero_column, n, 7);
+        given("zero column 70", 'v', zero_column, n, 3);
+        given("zero column 70", 'd', zero_column, n);
+        given("zero column 70", 'i', zero_column, n);
+        // A NaN on the diagonal at step 75: a NaN pivot, NaN factors below it.
+        std::vector<uint64_t> nan_pivot = operand(r, kModerate, n, n);
+        at(nan_pivot, 75, 75) = nan;
+        for (char op : {'t', 'd', 'i', 'f'}) {
+            given("NaN at (75, 75)", op, nan_pivot, n, op == 't' ? 5 : 0);
+        }
+        // Column 70 with +0.0 on the diagonal and only -0.0 and NaN below: no exchange there.
+        std::vector<uint64_t> signed_zeros = operand(r, kModerate, n, n);
+        for (uint32_t i = 0; i < n; ++i) {
+            at(signed_zeros, i, 70) = i < 70 ? at(signed_zeros, i, 70) : i == 70 ? plus_zero : r.below(3) ? minus_zero : nan;
+        }
+        given("+0 over -0 and NaN in column 70", 'v', signed_zeros, n, 2);
+        // A = L U with small integers (L unit lower triangular, U upper triangular with a
+        // diagonal of +-1), so that every operation of the factorization is exact: with
+        // U(80, 80) = 0 row 81 meets an exactly zero divisor in the second row block.
+        for (int zero = 0; zero < 2; ++zero) {
+            std::vector<int64_t> lower(static_cast<size_t>(n) * n, 0), upper(static_cast<size_t>(n) * n, 0);
+            for (uint32_t i = 0; i < n; ++i) {
+                lower[static_cast<size_t>(i) * n + i] = 1;
+                for (uint32_t j = 0; j < i; ++j) {
+                    lower[static_cast<size_t>(i) * n + j] = static_cast<int64_t>(r.below(3)) - 1;
+                }
+                upper[static_cast<size_t>(i) * n + i] = r.below(2) ? 1 : -1;
+                for (uint32_t j = i + 1; j < n; ++j) {
+                    upper[static_cast<size_t>(i) * n + j] = static_cast<int64_t>(r.below(5)) - 2;
+                }
+            }
+            if (zero) {
+                upper[80 * n + 80] = 0;
+            }
+            std::vector<uint64_t> product_lu(static_cast<size_t>(n) * n);
+            for (uint32_t i = 0; i < n; ++i) {
+                for (uint32_t j = 0; j < n; ++j) {
+                    int64_t sum = 0;
+                    for (uint32_t k = 0; k < n; ++k) {
+                        sum += lower[static_cast<size_t>(i) * n + k] * upper[static_cast<size_t>(k) * n + j];
+                    }
+                    at(product_lu, i, j) = integer_bits(sum);
+                }
+            }
+            const std::string what = zero ? "exact L U, U(80, 80) = 0" : "exact L U";
+            given(what, 'f', product_lu, n);
+            given(what, 't', product_lu, n, 4);
+            given(what, 'd', product_lu, n);
+        }
+    }
+
     void build() {
         const value_kind kinds[] = {kModerate, kWide, kSpecial, kSmallIntegers, kSingular};
         const uint32_t squares[] = {1, 2, 3, 5, 8, 17, 40};
@@ -380,20 +550,58 @@ struct corpus_builder {
         }
         refusals();
         boundaries();
+        blocked();
+        streaming();
+        pivots();
     }
 };
 
-// --- the file --------------------------------------------------------------------------------
+// --- running a call ---------------------------------------------------------------------------
 
-void put32(std::FILE *f, uint32_t v) {
-    unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                          static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-    std::fwrite(b, 1, 4, f);
+// What one call left: its status, its counter and every buffer, guards included, as bits.
+struct outcome {
+    int32_t status = 0;
+    int32_t swaps = 0;
+    std::vector<std::vector<uint64_t>> buffers;
+};
+
+outcome run(entry_fn matrix, const call &c) {
+    // Every buffer with guards of canaries on both sides.
+    std::vector<std::vector<double>> storage;
+    for (const auto &contents : c.buffers) {
+        std::vector<uint64_t> pattern(contents.size() + 2 * kGuard, kCanaryBits);
+        std::copy(contents.begin(), contents.end(), pattern.begin() + kGuard);
+        storage.emplace_back(pattern.size());
+        std::memcpy(storage.back().data(), pattern.data(), pattern.size() * sizeof(uint64_t));
+    }
+    auto pointer = [&](int index) { return index < 0 ? nullptr : storage[index].data() + kGuard; };
+    int32_t swaps = kSwapsCanary;
+    outcome out;
+    out.status = matrix(c.op, pointer(c.a), c.a_rows, c.a_cols, pointer(c.b), c.b_rows, c.b_cols, pointer(c.result),
+                        pointer(c.result2), c.with_swaps ? &swaps : nullptr);
+    out.swaps = swaps;
+    for (const auto &buffer : storage) {
+        out.buffers.emplace_back(buffer.size());
+        std::memcpy(out.buffers.back().data(), buffer.data(), buffer.size() * sizeof(uint64_t));
+    }
+    return out;
 }
 
-void put64(std::FILE *f, uint64_t v) {
-    put32(f, static_cast<uint32_t>(v));
-    put32(f, static_cast<uint32_t>(v >> 32));
+bool is_nan(uint64_t u) {
+    return (u & 0x7ff0000000000000ULL) == 0x7ff0000000000000ULL && (u & 0x000fffffffffffffULL) != 0;
+}
+
+// --- the file --------------------------------------------------------------------------------
+
+void put32(std::vector<unsigned char> &out, uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        out.push_back(static_cast<unsigned char>(v >> shift));
+    }
+}
+
+void put64(std::vector<unsigned char> &out, uint64_t v) {
+    put32(out, static_cast<uint32_t>(v));
+    put32(out, static_cast<uint32_t>(v >> 32));
 }
 
 int write_corpus(const char *path) {
@@ -408,41 +616,181 @@ int write_corpus(const char *path) {
         std::perror(path);
         return 2;
     }
-    std::fwrite(kMagic, 1, sizeof kMagic, f);
-    put32(f, static_cast<uint32_t>(builder.calls.size()));
-    for (call &c : builder.calls) {
-        // Every buffer with guards of canaries on both sides.
-        std::vector<std::vector<double>> storage;
-        for (const auto &contents : c.buffers) {
-            std::vector<uint64_t> pattern(contents.size() + 2 * kGuard, kCanaryBits);
-            std::copy(contents.begin(), contents.end(), pattern.begin() + kGuard);
-            storage.emplace_back(pattern.size());
-            std::memcpy(storage.back().data(), pattern.data(), pattern.size() * sizeof(uint64_t));
-        }
-        auto pointer = [&](int index) { return index < 0 ? nullptr : storage[index].data() + kGuard; };
-        int32_t swaps = kSwapsCanary;
-        const int32_t status = matrix(c.op, pointer(c.a), c.a_rows, c.a_cols, pointer(c.b), c.b_rows, c.b_cols,
-                                      pointer(c.result), pointer(c.result2), c.with_swaps ? &swaps : nullptr);
-        put32(f, static_cast<uint32_t>(c.name.size()));
-        std::fwrite(c.name.data(), 1, c.name.size(), f);
-        put32(f, static_cast<uint32_t>(status));
-        put32(f, static_cast<uint32_t>(swaps));
+    std::vector<unsigned char> out(kMagic, kMagic + sizeof kMagic);
+    put32(out, static_cast<uint32_t>(builder.calls.size()));
+    bool ok = true;
+    for (const call &c : builder.calls) {
+        const outcome result = run(matrix, c);
+        put32(out, static_cast<uint32_t>(c.name.size()));
+        out.insert(out.end(), c.name.begin(), c.name.end());
+        put32(out, static_cast<uint32_t>(result.status));
+        put32(out, static_cast<uint32_t>(result.swaps));
         uint32_t total = 0;
-        for (const auto &s : storage) {
-            total += static_cast<uint32_t>(s.size());
+        for (const auto &buffer : result.buffers) {
+            total += static_cast<uint32_t>(buffer.size());
         }
-        put32(f, total);
-        for (const auto &s : storage) {
-            for (size_t k = 0; k < s.size(); ++k) {
-                uint64_t u;
-                std::memcpy(&u, &s[k], sizeof u);
-                put64(f, u);
+        put32(out, total);
+        for (const auto &buffer : result.buffers) {
+            for (uint64_t u : buffer) {
+                put64(out, u);
             }
         }
+        ok = ok && std::fwrite(out.data(), 1, out.size(), f) == out.size();
+        out.clear();
     }
-    const bool ok = std::fclose(f) == 0;
+    ok = std::fclose(f) == 0 && ok;
     std::printf("corpus: %zu calls written to %s\n", builder.calls.size(), path);
     return ok ? 0 : 2;
+}
+
+// --- the pinned results ------------------------------------------------------------------------
+//
+// One line per call: its index (4 digits), the FNV-1a 64 digest of what it left (16 hex digits)
+// and its name. The digest covers the status, the counter, the number of buffers and, for each,
+// its length and every value's 8 bytes (little-endian), guards included. IEEE 754 leaves open
+// only the payload of a NaN that arithmetic produces, so in the buffers that an arithmetic
+// operation writes every NaN counts as the one pattern 0x7ff8000000000000; the canary (a
+// signalling NaN that no arithmetic produces) keeps its bits, so a write past a shape still
+// shows. The transpose and the row pivoting only move values, as do all operations on the
+// buffers they only read: there every NaN keeps its bits.
+
+constexpr char kGoldenHeader[] =
+    "# dorvane: pinned results of the corpus in tests/corpus/corpus.cpp, one line per call:\n"
+    "# index, FNV-1a 64 digest of status, counter and buffers (arithmetic NaNs as one pattern), name.\n"
+    "# Every build checks its own results against this file. Rewrite it only on purpose, in a\n"
+    "# commit of its own: scripts/update-golden.sh (see tests/golden/README.md).\n";
+
+struct fnv1a {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    void byte(unsigned char b) {
+        h ^= b;
+        h *= 0x100000001b3ULL;
+    }
+    void u32(uint32_t v) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            byte(static_cast<unsigned char>(v >> shift));
+        }
+    }
+    void u64(uint64_t v) {
+        u32(static_cast<uint32_t>(v));
+        u32(static_cast<uint32_t>(v >> 32));
+    }
+};
+
+// The operation that the low byte of `op` selects, with the entry's case folding.
+char operation(int32_t op) {
+    const char low = static_cast<char>(op & 0xff);
+    return std::strchr("XTIDFVH", low) != nullptr && low != 0 ? static_cast<char>(low - 'A' + 'a') : low;
+}
+
+uint64_t digest(const call &c, const outcome &result) {
+    const char op = operation(c.op);
+    const bool arithmetic = op != 'x' && op != 'v';
+    fnv1a h;
+    h.u32(static_cast<uint32_t>(result.status));
+    h.u32(static_cast<uint32_t>(result.swaps));
+    h.u32(static_cast<uint32_t>(result.buffers.size()));
+    for (size_t index = 0; index < result.buffers.size(); ++index) {
+        const bool written = arithmetic && (static_cast<int>(index) == c.result || static_cast<int>(index) == c.result2);
+        const auto &buffer = result.buffers[index];
+        h.u32(static_cast<uint32_t>(buffer.size()));
+        for (uint64_t u : buffer) {
+            h.u64(written && is_nan(u) && u != kCanaryBits ? 0x7ff8000000000000ULL : u);
+        }
+    }
+    return h.h;
+}
+
+std::string golden_line(size_t index, uint64_t value, const std::string &name) {
+    char head[48];
+    std::snprintf(head, sizeof head, "%04zu %016" PRIx64 " ", index, value);
+    return head + name;
+}
+
+// digest: writes the golden file from this build.
+int write_golden(const char *path) {
+    const entry_fn matrix = load_entry();
+    if (matrix == nullptr) {
+        return 2;
+    }
+    corpus_builder builder;
+    builder.build();
+    std::string text = kGoldenHeader;
+    for (size_t i = 0; i < builder.calls.size(); ++i) {
+        text += golden_line(i, digest(builder.calls[i], run(matrix, builder.calls[i])), builder.calls[i].name) + "\n";
+    }
+    std::FILE *f = std::fopen(path, "wb");
+    if (f == nullptr) {
+        std::perror(path);
+        return 2;
+    }
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !ok) {
+        std::perror(path);
+        return 2;
+    }
+    std::printf("golden: %zu calls written to %s\n", builder.calls.size(), path);
+    return 0;
+}
+
+// check: runs every call and compares its digest with the pinned one; names each call that
+// differs. A golden file for another corpus (other calls or names) fails as a whole.
+int check_golden(const char *path) {
+    std::FILE *f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        std::perror(path);
+        return 2;
+    }
+    std::vector<std::string> lines;
+    std::string line;
+    int ch;
+    while ((ch = std::fgetc(f)) != EOF) {
+        if (ch == '\n') {
+            if (!line.empty() && line[0] != '#') {
+                lines.push_back(line);
+            }
+            line.clear();
+        } else if (ch != '\r') {
+            line += static_cast<char>(ch);
+        }
+    }
+    std::fclose(f);
+    if (!line.empty() && line[0] != '#') {
+        lines.push_back(line);
+    }
+    const entry_fn matrix = load_entry();
+    if (matrix == nullptr) {
+        return 2;
+    }
+    corpus_builder builder;
+    builder.build();
+    if (lines.size() != builder.calls.size()) {
+        std::printf("golden: %s pins %zu calls, the corpus has %zu: the corpus changed without a new golden file\n",
+                    path, lines.size(), builder.calls.size());
+        return 1;
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < builder.calls.size(); ++i) {
+        const call &c = builder.calls[i];
+        const outcome result = run(matrix, c);
+        const uint64_t value = digest(c, result);
+        const std::string expected = lines[i];
+        if (expected.size() < 22 || expected.compare(22, std::string::npos, c.name) != 0 ||
+            expected.compare(0, 5, golden_line(i, 0, "").substr(0, 5)) != 0) {
+            std::printf("golden: line %zu of %s is \"%s\", the corpus's call %zu is \"%s\": the corpus changed "
+                        "without a new golden file\n",
+                        i + 1, path, expected.c_str(), i, c.name.c_str());
+            return 1;
+        }
+        if (expected != golden_line(i, value, c.name)) {
+            ++differing;
+            std::printf("golden: call %04zu \"%s\" differs: digest %016" PRIx64 ", pinned %s (status %d, counter %d)\n", i,
+                        c.name.c_str(), value, expected.substr(5, 16).c_str(), result.status, result.swaps);
+        }
+    }
+    std::printf("golden: %zu calls checked against %s, %zu differ\n", builder.calls.size(), path, differing);
+    std::printf("%zu passed, %zu failed\n", builder.calls.size() - differing, differing);
+    return differing == 0 ? 0 : 1;
 }
 
 struct record {
@@ -509,10 +857,6 @@ struct reader {
         return ok && at == data.size();
     }
 };
-
-bool is_nan(uint64_t u) {
-    return (u & 0x7ff0000000000000ULL) == 0x7ff0000000000000ULL && (u & 0x000fffffffffffffULL) != 0;
-}
 
 int compare_corpus(const char *left_path, const char *right_path) {
     reader left, right;
@@ -594,6 +938,12 @@ int main(int argc, char **argv) {
     if (argc == 4 && std::strcmp(argv[1], "compare") == 0) {
         return compare_corpus(argv[2], argv[3]);
     }
-    std::fprintf(stderr, "usage: %s write FILE | compare FILE FILE\n", argv[0]);
+    if (argc == 3 && std::strcmp(argv[1], "check") == 0) {
+        return check_golden(argv[2]);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "digest") == 0) {
+        return write_golden(argv[2]);
+    }
+    std::fprintf(stderr, "usage: %s write FILE | compare FILE FILE | check GOLDEN | digest GOLDEN\n", argv[0]);
     return 2;
 }

@@ -22,11 +22,15 @@ using testing_support::vec;
 using multiply_add_fn = void (*)(size_t, size_t, size_t, const double *, size_t, const double *, size_t, double *,
                                  size_t);
 
+// Indexed by level, as dorvane_paths_cpu_level() counts them.
 const multiply_add_fn kLevels[] = {dorvane::kernels::portable_level.multiply_add,
                                    dorvane::kernels::generic_level.multiply_add,
+#if defined(DORVANE_X86)
                                    dorvane::kernels::sse2_level.multiply_add,
                                    dorvane::kernels::avx2_level.multiply_add,
-                                   dorvane::kernels::avx512_level.multiply_add};
+                                   dorvane::kernels::avx512_level.multiply_add,
+#endif
+};
 
 double value(std::mt19937_64 &rng) {
     switch (rng() % 24) {

@@ -7,16 +7,27 @@
 #   check_dll.sh startup OBJDUMP DLL OBJ...  the entry point is DllMain itself, no TLS callbacks,
 #                                         no static constructors in the objects
 #   check_dll.sh realign OBJDUMP DLL      matrix aligns its stack and returns with a plain ret
+#                                         (32-bit only: the x64 convention keeps the stack aligned)
 #   check_dll.sh runtime OBJDUMP DLL OBJ...  the objects use nothing from outside but the process
 #                                         heap, memory copies, libgcc's 64-bit division and stack
 #                                         probe: no C++ runtime (so nothing can throw), no I/O, no
 #                                         threads, no runtime CPU query (the library asks the CPU
 #                                         itself)
+# Both the 32-bit (pei-i386) and the 64-bit (pei-x86-64) DLL: C symbols of the former carry a
+# leading underscore, and stdcall ones an @ suffix; those of the latter are undecorated.
 set -eu
 check="$1"
 objdump="$2"
 dll="$3"
 headers=$("$objdump" -p "$dll")
+if "$objdump" -f "$dll" | grep -q 'file format pei-x86-64'; then
+  dllmain_symbol='DllMain'
+  # ___chkstk_ms: libgcc's stack probe for the kernels' stack tiles (frames beyond one page).
+  allowed_runtime='^(__imp_(GetProcessHeap|HeapAlloc|HeapFree)|memcpy|memmove|memset|___chkstk_ms)$'
+else
+  dllmain_symbol='_DllMain@12'
+  allowed_runtime='^(__imp__(GetProcessHeap@0|HeapAlloc@12|HeapFree@12)|_memcpy|_memmove|_memset|___u?(div|mod)di3|___chkstk_ms)$'
+fi
 
 case "$check" in
 exports)
@@ -70,7 +81,7 @@ startup)
   [ $# -gt 0 ] || { echo "no object files given"; exit 2; }
   entry=$(printf '%s\n' "$headers" | awk '$1 == "AddressOfEntryPoint" { print $2 }')
   base=$(printf '%s\n' "$headers" | awk '$1 == "ImageBase" { print $2 }')
-  dllmain=$("$objdump" -d "$dll" | sed -n 's/^\([0-9a-f]*\) <_DllMain@12>:$/\1/p')
+  dllmain=$("$objdump" -d "$dll" | sed -n "s/^\([0-9a-f]*\) <$dllmain_symbol>:\$/\1/p")
   [ -n "$dllmain" ] || { echo "DllMain not found"; exit 1; }
   if [ $((0x$entry + 0x$base)) -ne $((0x$dllmain)) ]; then
     echo "the entry point (RVA $entry) is not DllMain ($dllmain): start-up code runs on load"
@@ -78,7 +89,11 @@ startup)
   fi
   echo "entry point: DllMain"
   tls=$(printf '%s\n' "$headers" | awk '/Thread Storage Directory/ { print $3 }')
-  [ "$tls" = "00000000" ] || { echo "the DLL has a TLS directory (callbacks on thread start)"; exit 1; }
+  # The directory's address: 8 hex digits in the 32-bit DLL, 16 in the 64-bit one; all zero when absent.
+  [ -n "$tls" ] || { echo "no TLS directory entry in the headers"; exit 1; }
+  case "$tls" in
+  *[1-9a-f]*) echo "the DLL has a TLS directory (callbacks on thread start)"; exit 1 ;;
+  esac
   nm="$(dirname "$objdump")/$(basename "$objdump" | sed 's/objdump$/nm/')"
   constructors=$(for object in "$@"; do "$nm" --defined-only "$object"; done | awk '$3 ~ /_GLOBAL__sub_I/ { print $3 }')
   sections=$(for object in "$@"; do "$objdump" -h "$object"; done | awk '$2 ~ /^\.(ctors|dtors|init_array|CRT)/ { print $2 }')
@@ -97,8 +112,7 @@ runtime)
   outside=$(printf '%s\n' "$used" | grep -v -x -F "$defined" || true)
   echo "used from outside the library:" $outside
   # ___chkstk_ms: libgcc's stack probe for the kernels' stack tiles (frames beyond one page).
-  allowed='^(__imp__(GetProcessHeap@0|HeapAlloc@12|HeapFree@12)|_memcpy|_memmove|_memset|___u?(div|mod)di3|___chkstk_ms)$'
-  unexpected=$(printf '%s\n' "$outside" | grep -v -E "$allowed" || true)
+  unexpected=$(printf '%s\n' "$outside" | grep -v -E "$allowed_runtime" || true)
   [ -z "$unexpected" ] || { echo "unexpected references:" $unexpected; exit 1; }
   ;;
 *)

@@ -1,7 +1,10 @@
-// Scratch requests that a 32-bit process cannot satisfy: a byte count beyond the 32-bit size
-// (refused before the heap is asked) and one above the 2 GiB address space of a process that
-// is not large-address aware, which the process heap refuses. Either
-// way the call returns MATRIX_NO_MEMORY, writes nothing, and the library goes on working.
+// Scratch requests that the process cannot satisfy, so that the call returns MATRIX_NO_MEMORY,
+// writes nothing, and the library goes on working.
+//   32-bit: a byte count beyond the 32-bit size (refused before the heap is asked) and requests
+//           above the 2 GiB address space of a process that is not large-address aware, which
+//           the process heap refuses.
+//   64-bit: a byte count beyond the 64-bit size (refused before the heap is asked) and requests of
+//           512 TiB, beyond the 128 TiB of user address space of an x64 process.
 #include "matrix_testing.h"
 
 using namespace testing_support;
@@ -18,6 +21,15 @@ struct refusal {
 // For each call the operands are only read after the scratch buffer has been obtained, so they
 // are given as small buffers that must come back unchanged; '*' reads its operands in full and
 // gets them whole.
+#if defined(_WIN64)
+const refusal kRefusals[] = {
+    {"product over a, 2^49 bytes of scratch", '*', 1u << 23, 1, 1, 1u << 23, true},
+    {"determinant, 2^49 bytes of scratch", 'd', 1u << 23, 1u << 23, 0, 0, false},
+    {"determinant, byte count beyond 64 bits", 'd', 0xffffffffu, 0xffffffffu, 0, 0, false},
+    {"inverse, 2^49 bytes of scratch", 'i', 1u << 23, 1u << 23, 0, 0, false},
+    {"householder, 2^49 bytes for the running product", 'h', 1u << 23, 1, 0, 0, false},
+};
+#else
 const refusal kRefusals[] = {
     {"product over a, 2^35 bytes of scratch", '*', 65536, 1, 1, 65536, true},
     {"determinant, 3.2e9 bytes of scratch", 'd', 20000, 20000, 0, 0, false},
@@ -25,6 +37,7 @@ const refusal kRefusals[] = {
     {"inverse, 2.3e9 bytes of scratch", 'i', 17000, 17000, 0, 0, false},
     {"householder, 2.3e9 bytes for the running product", 'h', 17000, 1, 0, 0, false},
 };
+#endif
 
 TEST(ProcessHeap, UnsatisfiableScratchIsRefusedAndNothingIsWritten) {
     for (const refusal &r : kRefusals) {

@@ -1,6 +1,6 @@
 // Calls from 32-bit clients whose stack is aligned to 4 or 8 bytes only (code from other
 // compilers may call like that): the export realigns, computes the same bits and, being cdecl,
-// leaves the arguments for the caller to remove.
+// leaves the arguments for the caller to remove. (Loading and unloading: dll_loading_test.cpp.)
 #include <windows.h>
 
 #include "matrix_testing.h"
@@ -138,21 +138,5 @@ TEST_P(MisalignedStack, SameResultsAndTheCallerRemovesTheArguments) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shift, MisalignedStack, ::testing::Values(0, 4, 8, 12));
-
-// The load hook reports success on every load, and the export stays usable across reloads.
-TEST(DllLoading, LoadsAndUnloadsRepeatedly) {
-    for (int round = 0; round < 3; ++round) {
-        HMODULE library = LoadLibraryA("dorvane.dll");
-        ASSERT_NE(nullptr, library) << "error " << GetLastError();
-        auto fn = reinterpret_cast<lib::entry_fn>(reinterpret_cast<void *>(GetProcAddress(library, "matrix")));
-        ASSERT_NE(nullptr, fn);
-        EXPECT_EQ(nullptr, GetProcAddress(library, "_matrix"));
-        EXPECT_EQ(nullptr, GetProcAddress(library, "matrix@40"));
-        double a[4] = {1, 2, 3, 4}, result[4];
-        EXPECT_EQ(MATRIX_OK, fn('x', a, 2, 2, nullptr, 0, 0, result, nullptr, nullptr));
-        EXPECT_TRUE(same_bits({1, 3, 2, 4}, vec(result, result + 4)));
-        EXPECT_TRUE(FreeLibrary(library));
-    }
-}
 
 }  // namespace
