@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The 32-bit x86 build (Linux, -m32) under qemu-i386: every kernel level it has (qemu offers SSE2
 # and AVX2, not AVX-512) against the reference build of the same sources, and a corpus of calls
-# that must give the same bits as the Linux x86-64 build. The same 32-bit kernels make up the
+# that must give the same bits as the Linux x86-64 build and as the pinned golden results. The same 32-bit kernels make up the
 # 32-bit Windows DLL, which wine can only run where the kernel executes 32-bit programs.
 set -euo pipefail
 . scripts/packages.sh
@@ -24,4 +24,5 @@ file "$tree/tests/diff/levels/dorvane_diff_levels" | grep -q '32-bit' || { echo 
 qemu-i386 "$tree/tests/diff/levels/dorvane_diff_levels"
 sh tests/windows/compare_corpus.sh "$PWD/$native/tests/corpus/dorvane_corpus" "$tree/corpus-files" \
   qemu-i386 -E LD_LIBRARY_PATH="$PWD/$tree" "$PWD/$tree/tests/corpus/dorvane_corpus"
+qemu-i386 "$tree/tests/corpus/dorvane_corpus" check tests/golden/golden.txt
 sh tests/check_no_fma.sh "$tree/libdorvane.so"
