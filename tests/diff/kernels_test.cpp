@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "matrix_testing.h"
-#include "variants.h"
 
 // The kernels of the test build of every path (namespace renamed from dorvane).
 #define DORVANE_LEVEL_MULTIPLY_ADD                                                                    \

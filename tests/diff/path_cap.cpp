@@ -2,7 +2,7 @@
 // `dorvane` and `matrix` are renamed by that build (cmake/DorvaneKernels.cmake).
 #include "dorvane.h"
 #include "kernels.h"
-#include "variants.h"
+#include "harness.h"
 
 namespace dorvane {
 namespace kernels {
