@@ -31,10 +31,14 @@ using testing_support::canary;
 constexpr size_t kSmallStackBytes = 128 * 1024;
 constexpr size_t kBudgetBytes = 96 * 1024;
 
-#if defined(_WIN32)
+#if defined(_WIN64)
+const char *const kPlatform = "Windows x86-64";
+#elif defined(_WIN32)
 const char *const kPlatform = "Windows 32-bit";
-#else
+#elif defined(__x86_64__)
 const char *const kPlatform = "Linux x86-64";
+#else
+const char *const kPlatform = "Linux";
 #endif
 
 bool small_sizes() { return std::getenv("DORVANE_ROBUST_SMALL") != nullptr; }
@@ -157,21 +161,28 @@ robust::outcome call_through(const stack_case &sc, const std::function<void(cons
 
 void on_this_thread(const std::function<void()> &call) { call(); }
 
-// The measurement itself: a frame of known size is seen at its size.
-__attribute__((noinline)) void fill_frame_of(size_t bytes) {
-    volatile unsigned char frame[40 * 1024];
-    for (size_t k = 0; k < bytes && k < sizeof frame; ++k) frame[k] = static_cast<unsigned char>(k);
+// The tools themselves. A frame of `kilobytes` KiB, every byte written.
+template <size_t kilobytes>
+__attribute__((noinline)) void fill_frame() {
+    volatile unsigned char frame[kilobytes * 1024];
+    for (size_t k = 0; k < sizeof frame; ++k) frame[k] = static_cast<unsigned char>(k);
 }
 
 TEST(StackMeasurement, SeesAFrameOfKnownSize) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the stack use of a sanitizer build is not the program's";
 #endif
-    const size_t peak = testing_support::measure_stack_use([] { fill_frame_of(40 * 1024); });
+    const size_t peak = testing_support::measure_stack_use(fill_frame<40>);
     EXPECT_GE(peak, size_t{40 * 1024});
     EXPECT_LE(peak, size_t{42 * 1024});
     const size_t nothing = testing_support::measure_stack_use([] {});
     EXPECT_LE(nothing, size_t{1024}) << "a body that uses no stack";
+}
+
+// The small thread has room for the budget and its caller's own frames (the other direction,
+// that it has no more, is what the operations over the budget show by crashing).
+TEST(StackMeasurement, SmallThreadHoldsTheBudgetAndMore) {
+    EXPECT_TRUE(testing_support::run_on_small_stack(kSmallStackBytes, fill_frame<kBudgetBytes / 1024 + 16>));
 }
 
 class SmallStack : public ::testing::TestWithParam<char> {};

@@ -20,14 +20,37 @@ constexpr size_t kGuardBytes = size_t(1) << 20;
 // The stack of the measuring thread: room for the pattern below its first frames.
 constexpr size_t kMeasuringThreadStack = size_t(4) << 20;
 
+#if defined(_WIN32)
+// Leaves this thread the `bytes` of stack below its top, less the one page that Windows keeps as
+// a guard at the end of a reservation, and makes the rest of its stack allocation inaccessible:
+// wine reserves at least 1 MiB for every thread, whatever was asked (on Windows a reservation of
+// `bytes` leaves nothing to do here). False when the protection could not be set.
+bool confine_stack(size_t bytes) {
+    using limits_fn = void(WINAPI *)(PULONG_PTR, PULONG_PTR);
+    const auto stack_limits = reinterpret_cast<limits_fn>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetCurrentThreadStackLimits")));
+    if (stack_limits == nullptr) return false;
+    ULONG_PTR bottom = 0, top = 0;  // the whole allocation of this thread's stack
+    stack_limits(&bottom, &top);
+    const uintptr_t limit = top - bytes + 4096;
+    if (limit <= bottom) return true;
+    void *below = reinterpret_cast<void *>(bottom);
+    DWORD previous;
+    return VirtualAlloc(below, limit - bottom, MEM_COMMIT, PAGE_READWRITE) != nullptr &&
+           VirtualProtect(below, limit - bottom, PAGE_NOACCESS, &previous) != 0;
+}
+#endif
+
 // A thread that runs one function and ends. The stack is `stack_bytes`, a reservation on
-// Windows when `reserve` (otherwise committed at once), with a guard of `guard_bytes` on Linux.
+// Windows when `reserve` (otherwise committed at once; a reservation that the system made
+// larger is confined to the size asked), with a guard of `guard_bytes` on Linux.
 class thread {
 public:
     bool start(const std::function<void()> &body, size_t stack_bytes, size_t guard_bytes, bool reserve) {
         body_ = &body;
 #if defined(_WIN32)
         (void)guard_bytes;
+        confine_to_ = reserve ? stack_bytes : 0;
         handle_ = CreateThread(nullptr, stack_bytes, &thread::run, this,
                                reserve ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0, nullptr);
         return handle_ != nullptr;
@@ -44,28 +67,35 @@ public:
 #endif
     }
 
-    void join() {
+    // False when the thread could not be given the stack asked for (its body did not run).
+    bool join() {
 #if defined(_WIN32)
         if (handle_ != nullptr) {
             WaitForSingleObject(handle_, INFINITE);
             CloseHandle(handle_);
             handle_ = nullptr;
         }
+        return confined_;
 #else
         if (started_) {
             pthread_join(handle_, nullptr);
             started_ = false;
         }
+        return true;
 #endif
     }
 
 private:
 #if defined(_WIN32)
     static DWORD WINAPI run(LPVOID self) {
-        (*static_cast<thread *>(self)->body_)();
+        thread *t = static_cast<thread *>(self);
+        t->confined_ = t->confine_to_ == 0 || confine_stack(t->confine_to_);
+        if (t->confined_) (*t->body_)();
         return 0;
     }
     HANDLE handle_ = nullptr;
+    size_t confine_to_ = 0;
+    bool confined_ = false;
 #else
     static void *run(void *self) {
         (*static_cast<thread *>(self)->body_)();
@@ -128,9 +158,7 @@ __attribute__((noinline, no_sanitize_address)) void find_deepest(measurement *m)
 
 bool run_on_small_stack(size_t stack_bytes, const std::function<void()> &body) {
     thread t;
-    if (!t.start(body, stack_bytes, kGuardBytes, true)) return false;
-    t.join();
-    return true;
+    return t.start(body, stack_bytes, kGuardBytes, true) && t.join();
 }
 
 size_t measure_stack_use(const std::function<void()> &body) {

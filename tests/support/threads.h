@@ -13,8 +13,9 @@ namespace testing_support {
 // Linux a POSIX thread with that stack size and, below it, a guard region larger than any frame
 // the library could have (so that overflowing the stack faults, however far a frame reaches,
 // instead of writing into the mapping below); on Windows CreateThread with that reservation
-// (STACK_SIZE_PARAM_IS_A_RESERVATION: the thread can never commit more). Returns false when the
-// thread could not be created.
+// (STACK_SIZE_PARAM_IS_A_RESERVATION: the thread can never commit more; where the system reserves
+// more anyway, as wine does, the part beyond is made inaccessible). Returns false when the thread
+// could not be created with that stack.
 bool run_on_small_stack(size_t stack_bytes, const std::function<void()> &body);
 
 // The deepest stack use of `body`: it runs on a new thread with a stack of a few MiB whose part
