@@ -1,4 +1,5 @@
-// Shared pieces of the benchmarks: random operands and the reference build's entry.
+// Shared pieces of the benchmarks: random operands; the reference build's entry comes from the
+// test harness (tests/support/harness.h).
 #ifndef DORVANE_BENCH_COMMON_H
 #define DORVANE_BENCH_COMMON_H
 
@@ -8,17 +9,12 @@
 #include <random>
 #include <vector>
 
-#include "dorvane.h"
-
-extern "C" int32_t dorvane_reference_matrix(int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols,
-                                            const double *b, uint32_t b_rows, uint32_t b_cols, double *result,
-                                            double *result2, int32_t *swaps);
+#include "harness.h"
 
 namespace bench {
 
 using vec = std::vector<double>;
-using entry_fn = int32_t (*)(int32_t, const double *, uint32_t, uint32_t, const double *, uint32_t, uint32_t,
-                             double *, double *, int32_t *);
+using entry_fn = testing_support::entry_fn;
 
 // Values in [-1, 1); with `dominant`, n added to the diagonal of the square part.
 inline vec random_matrix(size_t rows, size_t cols, uint64_t seed, bool dominant = false) {

@@ -13,12 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "dorvane.h"
+#include "harness.h"
 
 extern "C" {
-int32_t dorvane_reference_matrix(int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols,
-                                 const double *b, uint32_t b_rows, uint32_t b_cols, double *result,
-                                 double *result2, int32_t *swaps);
 void openblas_set_num_threads(int);
 void dgetrf_(const int *m, const int *n, double *a, const int *lda, int *ipiv, int *info);
 void dgetri_(const int *n, double *a, const int *lda, const int *ipiv, double *work, const int *lwork,
@@ -36,8 +33,7 @@ void plain_scale(std::size_t n, double s, const double *x, double *out);
 namespace {
 
 using vec = std::vector<double>;
-using entry_fn = int32_t (*)(int32_t, const double *, uint32_t, uint32_t, const double *, uint32_t, uint32_t,
-                             double *, double *, int32_t *);
+using entry_fn = testing_support::entry_fn;
 using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 using ColMatrix = Eigen::MatrixXd;
 

@@ -10,12 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "dorvane.h"
+#include "harness.h"
 
 extern "C" {
-int32_t dorvane_reference_matrix(int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols,
-                                 const double *b, uint32_t b_rows, uint32_t b_cols, double *result,
-                                 double *result2, int32_t *swaps);
 void dgetrf_(const int *m, const int *n, double *a, const int *lda, int *ipiv, int *info);
 void dgetri_(const int *n, double *a, const int *lda, const int *ipiv, double *work, const int *lwork,
              int *info);

@@ -23,30 +23,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "dorvane.h"
+#include "harness.h"
 #include "test_heap.h"
-
-extern "C" int32_t dorvane_reference_matrix(int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols,
-                                            const double *b, uint32_t b_rows, uint32_t b_cols, double *result,
-                                            double *result2, int32_t *swaps);
 
 namespace {
 
-uint64_t bits(double x) {
-    uint64_t u;
-    memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-bool is_nan(uint64_t u) { return (u & 0x7fffffffffffffffULL) > 0x7ff0000000000000ULL; }
-
-double from_bits(uint64_t u) {
-    double x;
-    memcpy(&x, &u, sizeof x);
-    return x;
-}
-
-const uint64_t kCanary = 0x7ff4c0ffee15deadULL;
+using testing_support::bits;
+using testing_support::from_bits;
+using testing_support::kCanaryBits;
 
 const uint64_t kPalette[32] = {
     0x0000000000000000ULL,  // +0.0
@@ -243,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t k = 0;
     for (size_t s = 0; s < slots.size(); ++s) {
         for (size_t e = 0; e < slots[s].size; ++e) {
-            initial[s].push_back(slots[s].operand ? in.value(k++) : from_bits(kCanary));
+            initial[s].push_back(slots[s].operand ? in.value(k++) : from_bits(kCanaryBits));
         }
         memory[s] = static_cast<double *>(malloc(slots[s].size * sizeof(double)));
         if (slots[s].size != 0) memcpy(memory[s], initial[s].data(), slots[s].size * sizeof(double));
@@ -252,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     auto pointer = [&](int arg) -> double * {
         return arg == kNull ? nullptr : arg == kForbidden ? forbidden : memory[arg];
     };
-    int32_t swaps = 0x5a5a5a5a;
+    int32_t swaps = testing_support::kSwapsCanary;
 
     test_heap::reset();
     test_heap::fail_request(refuse);
@@ -296,16 +280,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         auto copy = [&](int arg) -> double * {
             return arg == kNull ? nullptr : arg == kForbidden ? forbidden : copies[arg];
         };
-        int32_t reference_swaps = 0x5a5a5a5a;
+        int32_t reference_swaps = testing_support::kSwapsCanary;
         const int32_t reference_status = dorvane_reference_matrix(op_word, copy(a), ar, ac, copy(b), br, bc, copy(result),
                                                                   copy(result2), give_swaps ? &reference_swaps : nullptr);
         if (status != reference_status) fail("a status other than the reference's", op);
         if (give_swaps && swaps != reference_swaps) fail("an exchange count other than the reference's", op);
         for (size_t s = 0; s < slots.size(); ++s) {
             for (size_t e = 0; e < slots[s].size; ++e) {
-                const uint64_t mine = bits(memory[s][e]), theirs = bits(copies[s][e]);
-                const bool both_arithmetic_nan = is_nan(mine) && is_nan(theirs) && mine != kCanary && theirs != kCanary;
-                if (mine != theirs && !both_arithmetic_nan) fail("an element other than the reference's", op);
+                if (!testing_support::same_value_bits(bits(memory[s][e]), bits(copies[s][e]))) {
+                    fail("an element other than the reference's", op);
+                }
             }
         }
         for (double *p : copies) free(p);

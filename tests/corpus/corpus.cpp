@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "dorvane.h"
+#include "harness.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -38,8 +38,9 @@
 
 namespace {
 
-using entry_fn = int32_t(DORVANE_CALL *)(int32_t, const double *, uint32_t, uint32_t, const double *,
-                                         uint32_t, uint32_t, double *, double *, int32_t *);
+using testing_support::entry_fn;
+using testing_support::kCanaryBits;
+using testing_support::kSwapsCanary;
 
 entry_fn load_entry() {
 #if defined(_WIN32)
@@ -54,8 +55,6 @@ entry_fn load_entry() {
 #endif
 }
 
-constexpr uint64_t kCanaryBits = 0x7ff4c0ffee15deadULL;
-constexpr int32_t kSwapsCanary = 0x5a5a5a5a;
 constexpr size_t kGuard = 2;
 constexpr char kMagic[8] = {'D', 'V', 'C', 'O', 'R', 'P', '0', '1'};
 
@@ -891,8 +890,7 @@ int compare_corpus(const char *left_path, const char *right_path) {
             // A NaN that arithmetic produced carries a payload that depends on the order of the
             // operands inside one instruction, which differs between kernel levels: it is
             // compared as a NaN only. A canary never matches a NaN.
-            const bool payload = is_nan(a.values[k]) && is_nan(b.values[k]) && a.values[k] != kCanaryBits &&
-                                 b.values[k] != kCanaryBits;
+            const bool payload = testing_support::same_value_bits(a.values[k], b.values[k]);
             if (payload) {
                 ++nan_payload_only;
                 continue;
@@ -913,7 +911,7 @@ int compare_corpus(const char *left_path, const char *right_path) {
     for (const record &a : lr) {
         ++by_status[static_cast<uint32_t>(a.status) & 31];
         for (uint64_t v : a.values) {
-            nans += is_nan(v) && v != kCanaryBits ? 1 : 0;
+            nans += testing_support::is_nan_bits(v) && v != kCanaryBits ? 1 : 0;
         }
     }
     std::printf("corpus: statuses");

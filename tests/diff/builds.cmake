@@ -7,4 +7,5 @@ endif()
 if(NOT TARGET dorvane_paths)
   dorvane_add_build(dorvane_paths NAMESPACE dorvane_paths ENTRY dorvane_paths_matrix LEVEL_CAP
                     SOURCES ${CMAKE_CURRENT_LIST_DIR}/path_cap.cpp)
+  target_include_directories(dorvane_paths PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 endif()

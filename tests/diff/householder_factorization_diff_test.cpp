@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "matrix_testing.h"
-#include "variants.h"
 
 namespace {
 

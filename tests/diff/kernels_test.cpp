@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "matrix_testing.h"
-#include "variants.h"
 
 // The kernel tables of the build that tests every level: this file is compiled with that build's
 // header of which build it is, so `dorvane` below names that build's namespace.

@@ -1,5 +1,6 @@
 // Compiled into the build that tests every level only: the per-thread cap of the kernels'
 // level, and the entry that runs one call under a cap.
+#include "harness.h"
 #include "kernels/kernels.h"
 #include "operations/operations.h"
 

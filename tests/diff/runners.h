@@ -3,7 +3,6 @@
 #define DORVANE_DIFF_RUNNERS_H
 
 #include "matrix_testing.h"
-#include "variants.h"
 
 // One call of `matrix` on a chosen build: the reference, the shipped library, or the fast build
 // capped at a level (the level is ignored by the first two).

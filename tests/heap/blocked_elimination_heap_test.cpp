@@ -9,11 +9,6 @@
 #include "matrix_testing.h"
 #include "test_heap.h"
 
-extern "C" int32_t dorvane_reference_counted_matrix(int32_t op, const double *a, uint32_t a_rows,
-                                                    uint32_t a_cols, const double *b, uint32_t b_rows,
-                                                    uint32_t b_cols, double *result, double *result2,
-                                                    int32_t *swaps);
-
 using namespace testing_support;
 
 namespace {

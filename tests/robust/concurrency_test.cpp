@@ -4,10 +4,10 @@
 // call made alone, and the shared buffers must not change.
 #include <atomic>
 #include <cstdio>
-#include <thread>
 
 #include "cases.h"
 #include "matrix_testing.h"
+#include "threads.h"
 
 namespace {
 
@@ -33,46 +33,40 @@ TEST(Concurrency, CallsOnSharedInputsMatchTheCallMadeAlone) {
     const unsigned threads = 4;
     const int rounds = 3;
     std::atomic<long> calls{0};
-    std::atomic<unsigned> ready{0};
     std::vector<std::vector<std::string>> failures(threads);
-    std::vector<std::thread> workers;
-    for (unsigned t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            std::vector<double> forbidden = testing_support::canaries(16);
-            // All threads start calling together.
-            ready.fetch_add(1);
-            while (ready.load() < threads) std::this_thread::yield();
-            for (int round = 0; round < rounds; ++round) {
-                for (size_t step = 0; step < table.size(); ++step) {
-                    prepared &p = table[(step + t * table.size() / threads) % table.size()];
-                    std::vector<std::vector<double>> own(p.shared.size());
-                    std::vector<double *> slots;
-                    for (size_t s = 0; s < p.shared.size(); ++s) {
-                        if (p.c.writes(static_cast<int>(s))) {
-                            own[s] = p.shared[s];
-                            slots.push_back(own[s].data());
-                        } else {
-                            slots.push_back(p.shared[s].data());
-                        }
-                    }
-                    const robust::outcome o = robust::run_on(p.c, entry, slots, forbidden.data());
-                    calls.fetch_add(1, std::memory_order_relaxed);
-                    std::string diff = robust::difference(p.alone, o);
-                    for (size_t s = 0; s < own.size() && diff.empty(); ++s) {
-                        if (!own[s].empty() && testing_support::bits(own[s].back()) != testing_support::kCanaryBits) {
-                            diff = "the element after slot " + std::to_string(s) + " changed";
-                        }
-                    }
-                    if (!diff.empty() && failures[t].size() < 20) failures[t].push_back(p.c.name + ": " + diff);
-                    if (!testing_support::untouched(forbidden) && failures[t].size() < 20) {
-                        failures[t].push_back(p.c.name + ": a buffer that must not be touched changed");
-                        forbidden = testing_support::canaries(16);
+    // All threads start calling together.
+    const bool started = testing_support::run_threads_together(threads, [&](unsigned t) {
+        std::vector<double> forbidden = testing_support::canaries(16);
+        for (int round = 0; round < rounds; ++round) {
+            for (size_t step = 0; step < table.size(); ++step) {
+                prepared &p = table[(step + t * table.size() / threads) % table.size()];
+                std::vector<std::vector<double>> own(p.shared.size());
+                std::vector<double *> slots;
+                for (size_t s = 0; s < p.shared.size(); ++s) {
+                    if (p.c.writes(static_cast<int>(s))) {
+                        own[s] = p.shared[s];
+                        slots.push_back(own[s].data());
+                    } else {
+                        slots.push_back(p.shared[s].data());
                     }
                 }
+                const robust::outcome o = robust::run_on(p.c, entry, slots, forbidden.data());
+                calls.fetch_add(1, std::memory_order_relaxed);
+                std::string diff = robust::difference(p.alone, o);
+                for (size_t s = 0; s < own.size() && diff.empty(); ++s) {
+                    if (!own[s].empty() && testing_support::bits(own[s].back()) != testing_support::kCanaryBits) {
+                        diff = "the element after slot " + std::to_string(s) + " changed";
+                    }
+                }
+                if (!diff.empty() && failures[t].size() < 20) failures[t].push_back(p.c.name + ": " + diff);
+                if (!testing_support::untouched(forbidden) && failures[t].size() < 20) {
+                    failures[t].push_back(p.c.name + ": a buffer that must not be touched changed");
+                    forbidden = testing_support::canaries(16);
+                }
             }
-        });
-    }
-    for (auto &w : workers) w.join();
+        }
+    });
+    ASSERT_TRUE(started) << "the threads could not be created";
     for (unsigned t = 0; t < threads; ++t) {
         for (const std::string &f : failures[t]) ADD_FAILURE() << "thread " << t << ": " << f;
     }

@@ -1,4 +1,5 @@
-// Shared helpers of the test suites: the entry under test, bit patterns, canaries.
+// Shared helpers of the GoogleTest suites: the entry under test, and the bit-pattern and canary
+// helpers of harness.h as GoogleTest assertions.
 #ifndef DORVANE_MATRIX_TESTING_H
 #define DORVANE_MATRIX_TESTING_H
 
@@ -11,12 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "dorvane.h"
+#include "harness.h"
 
 namespace lib {
 
-using entry_fn = int32_t(DORVANE_CALL *)(int32_t, const double *, uint32_t, uint32_t, const double *,
-                                         uint32_t, uint32_t, double *, double *, int32_t *);
+using entry_fn = testing_support::entry_fn;
 
 // The `matrix` under test: the linked library, or one loaded at run time, depending on the
 // support source that the test executable is built with.
@@ -33,25 +33,7 @@ namespace testing_support {
 
 using vec = std::vector<double>;
 
-inline uint64_t bits(double x) {
-    uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-inline double from_bits(uint64_t u) {
-    double x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
-
-// A signalling NaN with a payload that no arithmetic produces: a buffer element that still holds
-// it was never written.
-constexpr uint64_t kCanaryBits = 0x7ff4c0ffee15dead;
-inline double canary() { return from_bits(kCanaryBits); }
 inline vec canaries(size_t n) { return vec(n, canary()); }
-
-constexpr int32_t kSwapsCanary = 0x5a5a5a5a;
 
 inline double inf() { return std::numeric_limits<double>::infinity(); }
 inline double qnan() { return std::numeric_limits<double>::quiet_NaN(); }
@@ -86,9 +68,7 @@ inline ::testing::AssertionResult same_values(const vec &expected, const vec &ac
         return ::testing::AssertionFailure() << "sizes differ: " << expected.size() << " vs " << actual.size();
     }
     for (size_t k = 0; k < expected.size(); ++k) {
-        const bool both_nan = expected[k] != expected[k] && actual[k] != actual[k] &&
-                              bits(expected[k]) != kCanaryBits && bits(actual[k]) != kCanaryBits;
-        if (!both_nan && bits(expected[k]) != bits(actual[k])) {
+        if (!same_value(expected[k], actual[k])) {
             return ::testing::AssertionFailure() << "element " << k << ": expected " << describe(expected[k])
                                                  << ", got " << describe(actual[k]);
         }

@@ -10,31 +10,18 @@
 #include <random>
 #include <vector>
 
-#include "variants.h"
+#include "harness.h"
 
 namespace {
 
 using vec = std::vector<double>;
+using testing_support::from_bits;
 
-uint64_t bits(double x) {
-    uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-double from_bits(uint64_t u) {
-    double x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
-
-const double kCanary = from_bits(0x7ff4c0ffee15deadULL);
+const double kCanary = testing_support::canary();
 
 bool same(const vec &x, const vec &y) {
     for (size_t k = 0; k < x.size(); ++k) {
-        const bool arithmetic_nans = x[k] != x[k] && y[k] != y[k] && bits(x[k]) != bits(kCanary) &&
-                                     bits(y[k]) != bits(kCanary);
-        if (bits(x[k]) != bits(y[k]) && !arithmetic_nans) {
+        if (!testing_support::same_value(x[k], y[k])) {
             return false;
         }
     }

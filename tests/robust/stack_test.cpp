@@ -1,0 +1,231 @@
+// The stack budget: no call of `matrix` may use more than 96 KiB of its thread's stack, so that a
+// thread whose whole stack is 128 KiB (musl's default, thread pools, fibers) keeps 32 KiB for its
+// own frames. Every operation runs at sizes that reach each of its paths (direct and packed
+// products, panels and tiles of the eliminations and the factorization up to order 2048 and 4096,
+// the fast and the literal reduction of "h"):
+//   SmallStack  on a thread whose whole stack is 128 KiB (Linux: a POSIX thread with a guard
+//               below it; Windows: CreateThread with a 128 KiB reservation); the outcome must be
+//               the bits of the same call on the main thread;
+//   StackPeak   on a thread whose stack is first filled with a pattern: the deepest byte the call
+//               touched gives its stack use, printed per case ("[ stack    ]" lines) and checked
+//               against the budget.
+// With DORVANE_ROBUST_SMALL set in the environment (sanitizer builds), only sizes up to 300, which
+// still reach every blocked path.
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cases.h"
+#include "matrix_testing.h"
+#include "threads.h"
+
+namespace {
+
+using robust::call_case;
+using testing_support::canaries;
+using testing_support::canary;
+
+constexpr size_t kSmallStackBytes = 128 * 1024;
+constexpr size_t kBudgetBytes = 96 * 1024;
+
+#if defined(_WIN64)
+const char *const kPlatform = "Windows x86-64";
+#elif defined(_WIN32)
+const char *const kPlatform = "Windows 32-bit";
+#elif defined(__x86_64__)
+const char *const kPlatform = "Linux x86-64";
+#else
+const char *const kPlatform = "Linux";
+#endif
+
+bool small_sizes() { return std::getenv("DORVANE_ROBUST_SMALL") != nullptr; }
+
+struct stack_case {
+    call_case call;
+    bool nan_in_operand;  // the last element of `a` is a NaN ("h" then takes its literal path)
+};
+
+// `a` in slot 0, `b` (when it has elements) in slot 1, then the outputs in new slots, or `result`
+// over `a`.
+stack_case make(char op, uint32_t ar, uint32_t ac, uint32_t br, uint32_t bc, size_t result_size,
+                size_t result2_size, bool result_over_a = false, bool nan = false) {
+    call_case c{};
+    c.op = op;
+    c.a_rows = ar;
+    c.a_cols = ac;
+    c.b_rows = br;
+    c.b_cols = bc;
+    c.with_swaps = true;
+    c.values = 0;
+    c.rejected_with = 0;
+    auto add = [&c](size_t size, bool operand) {
+        c.slot_size.push_back(size);
+        c.slot_is_operand.push_back(operand);
+        return static_cast<int>(c.slot_size.size() - 1);
+    };
+    c.a = add(size_t(ar) * ac, true);
+    c.b = size_t(br) * bc != 0 ? add(size_t(br) * bc, true) : robust::kNull;
+    if (result_over_a) {
+        c.result = c.a;
+        if (c.slot_size[0] < result_size) c.slot_size[0] = result_size;
+    } else {
+        c.result = add(result_size, false);
+    }
+    c.result2 = result2_size != 0 ? add(result2_size, false) : robust::kNull;
+    c.name = std::string(1, op) + " a " + std::to_string(ar) + "x" + std::to_string(ac);
+    if (c.b != robust::kNull) c.name += " b " + std::to_string(br) + "x" + std::to_string(bc);
+    if (result_over_a) c.name += " result=a";
+    if (nan) c.name += " with a NaN";
+    return {c, nan};
+}
+
+std::vector<stack_case> cases_for(char op) {
+    const bool small = small_sizes();
+    const uint32_t big = small ? 300 : 2048;  // the largest order of every operation but "f"
+    std::vector<stack_case> out;
+    auto square = [](uint32_t n) { return size_t(n) * n; };
+    switch (op) {
+    case '+': case '-':
+        for (uint32_t n : {7u, 63u, big}) out.push_back(make(op, n, n + 1, n, n + 1, size_t(n) * (n + 1), 0));
+        out.push_back(make(op, big, big, big, big, square(big), 0, true));
+        break;
+    case '.':
+        for (uint32_t n : {7u, big}) out.push_back(make(op, n, n, 1, 1, square(n), 0));
+        out.push_back(make(op, big, big, 1, 1, square(big), 0, true));
+        break;
+    case '*': {
+        const uint32_t shapes[][3] = {{1, 1, 1}, {64, 64, 64}, {200, 513, 300}, {big, big, big}};
+        for (const auto &s : shapes) out.push_back(make(op, s[0], s[1], s[1], s[2], size_t(s[0]) * s[2], 0));
+        const uint32_t n = small ? 130 : 300;
+        out.push_back(make(op, n, n, n, n, square(n), 0, true));
+        break;
+    }
+    case 'x':
+        for (uint32_t n : {5u, 33u, big}) out.push_back(make(op, n, n, 0, 0, square(n), 0));
+        out.push_back(make(op, big, big, 0, 0, square(big), 0, true));
+        break;
+    case 'v': case 't':
+        out.push_back(make(op, 100, 100, 0, 0, square(100), 0));
+        for (uint32_t m : {3u, 64u}) out.push_back(make(op, big, big, big, m, square(big), size_t(big) * m));
+        break;
+    case 'd':
+        for (uint32_t n : {5u, 100u, big}) out.push_back(make(op, n, n, 0, 0, 1, 0));
+        break;
+    case 'i':
+        for (uint32_t n : {5u, 100u, big}) out.push_back(make(op, n, n, 0, 0, square(n), 0));
+        break;
+    case 'f': {
+        std::vector<uint32_t> orders = {5, 64, 300};
+        if (!small) orders.insert(orders.end(), {1000, 2048, 4096});
+        for (uint32_t n : orders) out.push_back(make(op, n, n, 0, 0, square(n), 0));
+        break;
+    }
+    case 'h': {
+        const uint32_t shapes[][2] = {{9, 5}, {small ? 130u : 300u, 120}, {small ? 130u : 256u, small ? 130u : 256u}};
+        for (const auto &s : shapes) out.push_back(make(op, s[0], s[1], 0, 0, square(s[0]), size_t(s[0]) * s[1]));
+        const uint32_t m = small ? 70 : 96, n = small ? 50 : 64;
+        out.push_back(make(op, m, n, 0, 0, square(m), size_t(m) * n, false, true));
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
+}
+
+// Runs the case with its slots (each followed by a canary) through `run`, which is given the call
+// of the entry to make: on this thread or another. The outcome holds every slot with its canary.
+robust::outcome call_through(const stack_case &sc, const std::function<void(const std::function<void()> &)> &run) {
+    const call_case &c = sc.call;
+    std::vector<std::vector<double>> data = robust::initial_slots(c);
+    if (sc.nan_in_operand) data[c.a][c.slot_size[c.a] - 1] = testing_support::qnan();
+    std::vector<double *> slots;
+    for (auto &v : data) {
+        v.push_back(canary());
+        slots.push_back(v.data());
+    }
+    std::vector<double> forbidden = canaries(16);
+    const robust::call_pointers p = robust::pointers_for(c, slots, forbidden.data());
+    const lib::entry_fn entry = lib::entry();
+    int32_t swaps = testing_support::kSwapsCanary;
+    int32_t status = -1;
+    int32_t *swaps_pointer = c.with_swaps ? &swaps : nullptr;
+    run([&] {
+        status = entry(c.op, p.a, c.a_rows, c.a_cols, p.b, c.b_rows, c.b_cols, p.result, p.result2, swaps_pointer);
+    });
+    return {status, swaps, std::move(data)};
+}
+
+void on_this_thread(const std::function<void()> &call) { call(); }
+
+// The tools themselves. A frame of `kilobytes` KiB, every byte written.
+template <size_t kilobytes>
+__attribute__((noinline)) void fill_frame() {
+    volatile unsigned char frame[kilobytes * 1024];
+    for (size_t k = 0; k < sizeof frame; ++k) frame[k] = static_cast<unsigned char>(k);
+}
+
+TEST(StackMeasurement, SeesAFrameOfKnownSize) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the stack use of a sanitizer build is not the program's";
+#endif
+    const size_t peak = testing_support::measure_stack_use(fill_frame<40>);
+    EXPECT_GE(peak, size_t{40 * 1024});
+    EXPECT_LE(peak, size_t{42 * 1024});
+    const size_t nothing = testing_support::measure_stack_use([] {});
+    EXPECT_LE(nothing, size_t{1024}) << "a body that uses no stack";
+}
+
+// The small thread has room for the budget and its caller's own frames (the other direction,
+// that it has no more, is what the operations over the budget show by crashing).
+TEST(StackMeasurement, SmallThreadHoldsTheBudgetAndMore) {
+    EXPECT_TRUE(testing_support::run_on_small_stack(kSmallStackBytes, fill_frame<kBudgetBytes / 1024 + 16>));
+}
+
+class SmallStack : public ::testing::TestWithParam<char> {};
+class StackPeak : public ::testing::TestWithParam<char> {};
+
+TEST_P(SmallStack, CallsOnA128KiBThreadGiveTheMainThreadsBits) {
+    for (const stack_case &sc : cases_for(GetParam())) {
+        SCOPED_TRACE(sc.call.name);
+        const robust::outcome expected = call_through(sc, on_this_thread);
+        ASSERT_EQ(MATRIX_OK, expected.status) << "the case does not run its paths to the end";
+        // A crash here is a stack overflow of the 128 KiB thread: say which call made it.
+        std::printf("[ stack    ] %s on a thread of %zu KiB\n", sc.call.name.c_str(), kSmallStackBytes / 1024);
+        std::fflush(stdout);
+        bool started = false;
+        const robust::outcome actual = call_through(sc, [&](const std::function<void()> &call) {
+            started = testing_support::run_on_small_stack(kSmallStackBytes, call);
+        });
+        ASSERT_TRUE(started) << "no thread with a 128 KiB stack could be created";
+        EXPECT_EQ("", robust::difference(expected, actual));
+    }
+}
+
+TEST_P(StackPeak, EveryCallStaysWithinTheBudget) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the stack use of a sanitizer build is not the library's";
+#endif
+    for (const stack_case &sc : cases_for(GetParam())) {
+        SCOPED_TRACE(sc.call.name);
+        size_t peak = 0;
+        const robust::outcome o = call_through(sc, [&](const std::function<void()> &call) {
+            peak = testing_support::measure_stack_use(call);
+        });
+        ASSERT_EQ(MATRIX_OK, o.status) << "the case does not run its paths to the end";
+        ASSERT_GT(peak, size_t{0}) << "the stack use could not be measured";
+        std::printf("[ stack    ] | %c | %s | %.1f KiB | %s |%s\n", sc.call.op, sc.call.name.c_str() + 2, peak / 1024.0,
+                    kPlatform, peak > kBudgetBytes ? " over the budget" : "");
+        EXPECT_LE(peak, kBudgetBytes) << "peak stack use " << peak << " bytes, budget " << kBudgetBytes;
+    }
+}
+
+std::string operation(const ::testing::TestParamInfo<char> &info) { return robust::operation_name(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(Operations, SmallStack, ::testing::ValuesIn(robust::operations()), operation);
+INSTANTIATE_TEST_SUITE_P(Operations, StackPeak, ::testing::ValuesIn(robust::operations()), operation);
+
+}  // namespace
