@@ -25,7 +25,7 @@ cmake -S . -B "$windows" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release -DDORVANE_
 cmake --build "$windows" -j"$jobs"
 
 # The 64-bit wine prefix of this build tree; its first start creates it.
-wine64=$(sed -n 's/^DORVANE_WINE64:FILEPATH=//p' "$windows/CMakeCache.txt")
+wine64=$(sed -n 's/^DORVANE_WINE:FILEPATH=//p' "$windows/CMakeCache.txt")
 [ -x "$wine64" ] || { echo "wine64 not found (package wine64)" >&2; exit 1; }
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$PWD/$windows/wineprefix"
 trap 'wineserver -k 2> /dev/null || true' EXIT
