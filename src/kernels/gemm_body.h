@@ -4,7 +4,9 @@
 //   count < kLanes lanes; the others read as zero and are not written), splat(x), zero(),
 //   vadd, vmul, and, when it defines DORVANE_GEMM_OWN_PRODUCTS, products<count>(x, row,
 //   product): product[v] = *x times row[v] for v < count, one rounded multiply per lane (the
-//   version below otherwise);
+//   version below otherwise); when it defines DORVANE_GEMM_OWN_FULL_TILE,
+//   own_full_tile<from_zero>, the full kRows x kVectors tile with the signature of tile_fn and
+//   the same operations as tile<kRows, kVectors, false, from_zero>;
 //   kRows, kVectors: the register tile, kRows rows by kVectors vectors of kLanes columns;
 //   kNarrowRows: the rows of the tiles of products narrower than kVectors vectors;
 //   kDepth, kWidth: the block of b packed for the large products, kDepth rows by kWidth
@@ -119,7 +121,11 @@ inline void tiles(size_t m, size_t kc, size_t p, const double *a, size_t lda, co
         }
         return;
     }
+#if defined(DORVANE_GEMM_OWN_FULL_TILE)
+    const tile_fn full = from_zero ? &own_full_tile<true> : &own_full_tile<false>;
+#else
     const tile_fn full = pick_tile<kRows>(kRows, kVectors, false, from_zero);
+#endif
     for (size_t i = 0; i < m; i += kRows) {
         const size_t rows = m - i < kRows ? m - i : kRows;
         const tile_fn body = rows == kRows ? full : pick_tile<kRows>(rows, kVectors, false, from_zero);
