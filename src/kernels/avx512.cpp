@@ -34,9 +34,11 @@ constexpr size_t kVectors = 2;
 constexpr size_t kNarrowRows = 2;
 #endif
 constexpr size_t kStripVectors = 16;
-constexpr size_t kDepth = 128;
+// b's packed block: 64 x 32 doubles, 16 KiB, half the first-level cache (a block of 128 rows,
+// 32 KiB, left no room for a and c there and ran at half the rate); strips of c of 512 rows.
+constexpr size_t kDepth = 64;
 constexpr size_t kWidth = 32;
-constexpr size_t kHeight = 128;
+constexpr size_t kHeight = 512;
 constexpr size_t kTransposeBlock = 64;
 constexpr size_t kGroup = 8;
 

@@ -10,8 +10,9 @@
 //   kRows, kVectors: the register tile, kRows rows by kVectors vectors of kLanes columns;
 //   kNarrowRows: the rows of the tiles of products narrower than kVectors vectors;
 //   kDepth, kWidth: the block of b packed for the large products, kDepth rows by kWidth
-//   columns (a multiple of kVectors * kLanes), on the stack; kHeight: the rows of a swept over
-//   one packed block, whose kDepth columns stay in the second-level cache meanwhile.
+//   columns (a multiple of kVectors * kLanes), on the stack, small enough to stay in the
+//   first-level cache while kHeight rows of a pass by it; kHeight: the rows of c whose kWidth
+//   columns (a strip of c) stay in the second-level cache while every block of k passes.
 //
 // Every element c(i, j) is one running sum, held in a vector lane while a tile is computed:
 // c(i, j) = c(i, j) + a(i, k) * b(k, j) for k ascending, the product rounded, then the sum
@@ -156,11 +157,13 @@ inline void pack(size_t kc, size_t width, const double *b, size_t ldb, double *p
     }
 }
 
-// Products whose b does not fit the first-level cache are computed block by block: kDepth rows
-// by kWidth columns of b are packed contiguously (their rows then share no cache sets, whatever
-// the stride of b) and swept by kHeight rows of a, which stay in the second-level cache while
-// the blocks of b pass by. The order of k within each element is unchanged: blocks of k run in
-// ascending order, each continuing the sums the previous one stored.
+// Products whose b does not fit the first-level cache are computed block by block: a strip of
+// c, kHeight rows by kWidth columns, stays in the second-level cache while the blocks of k pass
+// in ascending order; for each, kDepth rows by kWidth columns of b are packed contiguously (their
+// rows then share no cache sets, whatever the stride of b) and stay in the first-level cache
+// while the tiles of the strip's rows take them, the rows of a streaming past. The order of k
+// within each element is unchanged: blocks of k run in ascending order, each continuing the sums
+// the previous one stored. Every block of b is packed once per strip of kHeight rows.
 inline void packed_product(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
                     double *c, size_t ldc, bool from_zero) {
     const bool direct = n * p <= 64 * 64 || p < kTileWidth;
@@ -170,12 +173,12 @@ inline void packed_product(size_t m, size_t n, size_t p, const double *a, size_t
     }
     unsigned char storage[kDepth * kWidth * sizeof(double) + 64];
     double *packed = reinterpret_cast<double *>((reinterpret_cast<uintptr_t>(storage) + 63) & ~uintptr_t(63));
-    for (size_t k0 = 0; k0 < n; k0 += kDepth) {
-        const size_t kc = n - k0 < kDepth ? n - k0 : kDepth;
-        for (size_t i0 = 0; i0 < m; i0 += kHeight) {
-            const size_t mc = m - i0 < kHeight ? m - i0 : kHeight;
-            for (size_t j0 = 0; j0 < p; j0 += kWidth) {
-                const size_t width = p - j0 < kWidth ? p - j0 : kWidth;
+    for (size_t i0 = 0; i0 < m; i0 += kHeight) {
+        const size_t mc = m - i0 < kHeight ? m - i0 : kHeight;
+        for (size_t j0 = 0; j0 < p; j0 += kWidth) {
+            const size_t width = p - j0 < kWidth ? p - j0 : kWidth;
+            for (size_t k0 = 0; k0 < n; k0 += kDepth) {
+                const size_t kc = n - k0 < kDepth ? n - k0 : kDepth;
                 pack(kc, width, b + k0 * ldb + j0, ldb, packed);
                 tiles(mc, kc, width, a + i0 * lda + k0, lda, packed, kWidth, c + i0 * ldc + j0, ldc,
                       from_zero && k0 == 0);
