@@ -185,14 +185,33 @@ int32_t eliminate(const pivoted_rows &rows) {
 // Back substitution of all columns at once. The zero test depends on U alone, so it is made
 // first: the column-by-column solution would stop while solving column 0, at the last row whose
 // divisor is zero, after solving the rows below it in that column; that much is done, and no more.
-int32_t back_substitute(const double *u, double *x, size_t n) {
+//
+// Every row of the solution reads all the rows solved below it, a strip of columns at a time. With
+// n a power of two those rows lie a power of two apart and fall into a few cache sets: at n = 2048
+// the second-level cache kept 64 rows of a strip of any width, and the substitution streamed from
+// the last-level cache. So the rows from kStagedWidth on of each strip of kStagedWidth columns
+// are staged below the diagonal of u, which nothing reads any more: row j in columns
+// [j - kStagedWidth, j) of u's row j, a row stride of n + 1. Strips of 128 columns (16 AVX-512
+// vectors, 16 independent sums) ran faster than narrower ones sized to the second-level cache.
+constexpr size_t kStagedWidth = 128;
+constexpr size_t kStagedFrom = kStagedWidth + 32;  // orders below this solve in place
+
+int32_t back_substitute(double *u, double *x, size_t n) {
     for (size_t i = n; i-- > 0;) {
         if (is_zero(u[i * n + i])) {
-            kernels::solve_upper(n - 1 - i, 1, &u[(i + 1) * (n + 1)], n, &x[(i + 1) * n], n);
+            kernels::solve_upper(n - 1 - i, 1, &u[(i + 1) * (n + 1)], n, &x[(i + 1) * n], n, n - 1 - i, nullptr, 0);
             return MATRIX_ZERO_DIVISOR;
         }
     }
-    kernels::solve_upper(n, n, u, n, x, n);
+    if (n < kStagedFrom) {
+        kernels::solve_upper(n, n, u, n, x, n, n, nullptr, 0);
+        return MATRIX_OK;
+    }
+    double *staged = &u[kStagedWidth * n];  // row kStagedWidth, column 0: the first staged row
+    for (size_t c = 0; c < n; c += kStagedWidth) {
+        const size_t w = n - c < kStagedWidth ? n - c : kStagedWidth;
+        kernels::solve_upper(n, w, u, n, x + c, n, kStagedWidth, staged, n + 1);
+    }
     return MATRIX_OK;
 }
 
