@@ -25,11 +25,14 @@ namespace {
 // (s, s), so the factor is computed again, to the same bits, whenever it is needed. The residue
 // x + p * f replaces x when the panel is done.
 constexpr size_t kPanel = 64;   // steps per panel: the inner dimension of the large delayed updates
-constexpr size_t kStrip = 16;   // steps per strip inside a panel
+constexpr size_t kStrip = 8;    // steps per strip inside a panel (16 ran 6 % slower, 4 the same)
 // Steps left at the end, without companion, that are eliminated at once, without delayed updates.
 constexpr size_t kUnblockedTail = 64;
-// Rows whose factors are gathered at once, in a kRowTile x kPanel tile on the stack (32 KiB).
-constexpr size_t kRowTile = 64;
+// Rows whose factors are gathered at once, in a kRowTile x kPanel tile on the stack (48 KiB; with
+// the product's packed block of 16 KiB and the frames, under 70 KiB). Each delayed update packs
+// the pivot rows' blocks once per tile of rows: 96 rows (16 register tiles of 6) share each
+// packing, half again as many as 64 did.
+constexpr size_t kRowTile = 96;
 
 // Runs of consecutive steps with a non-zero pivot, and the pivots of a range of steps.
 struct step_runs {
