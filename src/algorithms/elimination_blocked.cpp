@@ -57,17 +57,26 @@ struct step_runs {
         }
     }
 
-    // The same runs cut before step `end`.
-    step_runs before(size_t end) const {
+    // The same runs cut to the steps begin .. end - 1.
+    step_runs between(size_t begin, size_t end) const {
         step_runs cut(*this);
         cut.count = 0;
         for (size_t q = 0; q < count && bounds[q][0] < end; ++q) {
-            cut.bounds[q][1] = bounds[q][1] < end ? bounds[q][1] : end;
+            if (bounds[q][1] <= begin) {
+                continue;
+            }
+            cut.bounds[cut.count][0] = bounds[q][0] > begin ? bounds[q][0] : begin;
+            cut.bounds[cut.count][1] = bounds[q][1] < end ? bounds[q][1] : end;
             ++cut.count;
         }
         return cut;
     }
 };
+
+// The pivot rows of a panel are brought up to date in groups of this many rows: first every step
+// before the group, in one product update of the group's rows (one pass over those pivot rows for
+// the whole group), then the steps within the group, row by row.
+constexpr size_t kPivotGroup = 6;
 
 class eliminator {
 public:
@@ -76,18 +85,25 @@ public:
     // What the steps first .. last - 1 still owe to columns from .. to - 1, and to the companion
     // and the residues in the steps' own columns when `with_residues` is set. used[s - first] tells
     // whether step s had a non-zero pivot; the other steps contribute nothing. The rows first + 1
-    // .. last - 1, pivot rows of later steps, come first and in step order, each up to date before
-    // a later row takes it as pivot row; then the rows below, in tiles.
+    // .. last - 1, pivot rows of later steps, come first, each up to date before a later row takes
+    // it as pivot row, and each row's steps in ascending order (the steps before its group, then
+    // those within); then the rows below, in tiles.
     void apply(size_t first, size_t last, size_t from, size_t to, bool with_residues, const bool *used) const {
         if (last <= first || (from >= to && !with_residues)) {
             return;
         }
         const step_runs steps(r_, n_, first, last, used);
         double f[kRowTile * kPanel];
-        for (size_t i = first + 1; i < last; ++i) {
-            const step_runs owed = steps.before(i);
-            factors(i, 1, owed, with_residues, f);
-            combine(i, 1, owed, from, to, with_residues, f);
+        for (size_t g = first + 1; g < last; g += kPivotGroup) {
+            const size_t group_end = last - g < kPivotGroup ? last : g + kPivotGroup;
+            const step_runs earlier = steps.between(first, g);
+            factors(g, group_end - g, earlier, with_residues, f);
+            combine(g, group_end - g, earlier, from, to, with_residues, f);
+            for (size_t i = g + 1; i < group_end; ++i) {
+                const step_runs owed = steps.between(g, i);
+                factors(i, 1, owed, with_residues, f);
+                combine(i, 1, owed, from, to, with_residues, f);
+            }
         }
         for (size_t k0 = last; k0 < n_; k0 += kRowTile) {
             const size_t rows = n_ - k0 < kRowTile ? n_ - k0 : kRowTile;
