@@ -166,9 +166,10 @@ inline void pack(size_t kc, size_t width, const double *b, size_t ldb, double *p
 // the previous one stored. Every block of b is packed once per strip of kHeight rows.
 inline void packed_product(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
                     double *c, size_t ldc, bool from_zero) {
-    // A packed block pays only when several tiles of rows take it; fewer rows than one tile
-    // read b where it is.
-    const bool direct = n * p <= 64 * 64 || p < kTileWidth || m < 2 * kRows;
+    // A packed block pays only when several tiles of rows take it: fewer than two tiles of rows
+    // read b where it is, when a tile's row of b fills at least a cache line (narrower tiles
+    // would fetch each line of b once per tile).
+    const bool direct = n * p <= 64 * 64 || p < kTileWidth || (m < 2 * kRows && kTileWidth * sizeof(double) >= 64);
     if (direct) {
         tiles(m, n, p, a, lda, b, ldb, c, ldc, from_zero);
         return;
