@@ -1,7 +1,9 @@
 // Every operation of the library beside its reference build and the peers, at sizes 4 to 1024
-// (the element-wise operations and the transpose up to 4096, past the last-level cache;
-// Householder to 256). Rates are in GFLOP/s of the nominal operation counts below (for the
-// transpose: G elements moved per second). Run through bench/run.sh.
+// (the product, elimination, determinant, inverse and factorization to 4096, the element-wise
+// operations and the transposes to 4096, past the last-level cache; Householder to 256), and
+// the product in the thin shapes of elimination's delayed updates (inner dimension 50 or 64).
+// Rates are in GFLOP/s of the nominal operation counts below (for the transpose: G elements
+// moved per second). Run through bench/run.sh.
 #include <benchmark/benchmark.h>
 #include <cblas.h>
 
@@ -199,28 +201,67 @@ void run_eigen(benchmark::State &state, char op, size_t n) {
     }
 }
 
+// The product of an m x n and an n x p matrix, of the library (entry given) or OpenBLAS (none).
+void run_product_shape(benchmark::State &state, entry_fn entry, size_t m, size_t n, size_t p) {
+    vec a = random_matrix(m, n, 1), b = random_matrix(n, p, 2), r(m * p);
+    int32_t status = MATRIX_OK;
+    for (auto _ : state) {
+        if (entry != nullptr) {
+            status = entry('*', a.data(), static_cast<uint32_t>(m), static_cast<uint32_t>(n), b.data(),
+                           static_cast<uint32_t>(n), static_cast<uint32_t>(p), r.data(), nullptr, nullptr);
+        } else {
+            cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(m), static_cast<int>(p),
+                        static_cast<int>(n), 1.0, a.data(), static_cast<int>(n), b.data(), static_cast<int>(p),
+                        0.0, r.data(), static_cast<int>(p));
+        }
+        benchmark::DoNotOptimize(r.data());
+        benchmark::ClobberMemory();
+    }
+    if (status != MATRIX_OK) {
+        state.SkipWithError("status not MATRIX_OK");
+    }
+    set_rate(state, 2.0 * static_cast<double>(m) * static_cast<double>(n) * static_cast<double>(p));
+}
+
 struct operation {
     char op;
     const char *name;
-    size_t largest;            // of the library and the peers
+    size_t largest;            // of the library and OpenBLAS
     size_t largest_reference;  // of the reference build
+    size_t largest_eigen;
     bool openblas, eigen, plain;
 };
 
 // "X" stands for the in-place transpose here.
 const operation kOperations[] = {
-    {'*', "product", 1024, 512, true, true, false},
-    {'+', "sum", 4096, 4096, false, true, true},
-    {'-', "difference", 4096, 4096, false, true, true},
-    {'.', "scaling", 4096, 4096, false, true, true},
-    {'x', "transpose", 4096, 4096, true, true, false},
-    {'X', "transpose_in_place", 4096, 4096, true, false, false},
-    {'v', "pivoting", 1024, 1024, false, false, false},
-    {'t', "triangularization", 1024, 512, true, true, false},
-    {'d', "determinant", 1024, 512, true, true, false},
-    {'i', "inverse", 1024, 256, true, true, false},
-    {'f', "factorization", 1024, 512, true, true, false},
-    {'h', "householder", 256, 64, true, true, false},
+    {'*', "product", 4096, 512, 2048, true, true, false},
+    {'+', "sum", 4096, 4096, 4096, false, true, true},
+    {'-', "difference", 4096, 4096, 4096, false, true, true},
+    {'.', "scaling", 4096, 4096, 4096, false, true, true},
+    {'x', "transpose", 4096, 4096, 4096, true, true, false},
+    {'X', "transpose_in_place", 4096, 4096, 4096, true, false, false},
+    {'v', "pivoting", 1024, 1024, 1024, false, false, false},
+    {'t', "triangularization", 4096, 512, 1024, true, true, false},
+    {'d', "determinant", 4096, 512, 1024, true, true, false},
+    {'i', "inverse", 4096, 256, 1024, true, true, false},
+    {'f', "factorization", 4096, 512, 1024, true, true, false},
+    {'h', "householder", 256, 64, 256, true, true, false},
+};
+
+// Thin products, named by their large dimension: "product_inner64/N" is N x 64 times 64 x N (the
+// delayed updates of elimination), "product_inner50/N" N x 50 times 50 x N, "product_outer50/N"
+// 50 x N times N x 50.
+struct shape {
+    const char *name;
+    size_t large;
+    size_t m, n, p;
+};
+
+const shape kShapes[] = {
+    {"product_inner64", 1024, 1024, 64, 1024},
+    {"product_inner64", 4096, 4096, 64, 4096},
+    {"product_inner50", 2000, 2000, 50, 2000},
+    {"product_outer50", 2000, 50, 2000, 50},
 };
 
 }  // namespace
@@ -243,7 +284,7 @@ int main(int argc, char **argv) {
                 benchmark::RegisterBenchmark((op + "/openblas" + size).c_str(),
                                              [o, n](benchmark::State &s) { run_openblas(s, o.op, n); });
             }
-            if (o.eigen) {
+            if (o.eigen && n <= o.largest_eigen) {
                 benchmark::RegisterBenchmark((op + "/eigen" + size).c_str(),
                                              [o, n](benchmark::State &s) { run_eigen(s, o.op, n); });
             }
@@ -252,6 +293,14 @@ int main(int argc, char **argv) {
                                              [o, n](benchmark::State &s) { run_plain(s, o.op, n); });
             }
         }
+    }
+    for (const shape &t : kShapes) {
+        const std::string name = std::string(t.name) + "/";
+        const std::string size = "/" + std::to_string(t.large);
+        benchmark::RegisterBenchmark((name + "dorvane" + size).c_str(),
+                                     [t](benchmark::State &s) { run_product_shape(s, &matrix, t.m, t.n, t.p); });
+        benchmark::RegisterBenchmark((name + "openblas" + size).c_str(),
+                                     [t](benchmark::State &s) { run_product_shape(s, nullptr, t.m, t.n, t.p); });
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -14,7 +14,7 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
 ORDER = ["dorvane", "reference", "openblas", "eigen", "plain_loop"]
-OPERATIONS = ["product", "sum", "difference", "scaling", "transpose", "transpose_in_place", "pivoting",
+OPERATIONS = ["product", "product_inner64", "product_inner50", "product_outer50", "sum", "difference", "scaling", "transpose", "transpose_in_place", "pivoting",
               "triangularization", "determinant", "inverse", "factorization", "householder"]
 PEERS = ["openblas", "eigen", "plain_loop", "reference"]
 UNITS = {"transpose": "G elements/s", "transpose_in_place": "G elements/s", "pivoting": "G elements/s"}
@@ -24,17 +24,20 @@ def load(path):
     with open(path) as f:
         data = json.load(f)
     rates = collections.defaultdict(list)
+    times = collections.defaultdict(list)
     for b in data["benchmarks"]:
         if b.get("run_type") != "iteration" or "GFLOPS" not in b or b.get("error_occurred"):
             continue
         op, impl, size = b["run_name"].split("/")
         rates[(op, impl, int(size))].append(b["GFLOPS"])
-    return data["context"], rates
+        times[(op, impl, int(size))].append(b["cpu_time"])
+    return data["context"], rates, times
 
 
 def main(results, table_path, plot_path):
-    context, rates = load(results)
+    context, rates, times = load(results)
     medians = {key: statistics.median(values) for key, values in rates.items()}
+    median_times = {key: statistics.median(values) for key, values in times.items()}
     present = {op for op, _, _ in rates}
     operations = [op for op in OPERATIONS if op in present] + sorted(present - set(OPERATIONS))
     lines = [
@@ -46,7 +49,10 @@ def main(results, table_path, plot_path):
         "operation counts (product 2n^3; triangularization, factorization, determinant 2n^3/3; inverse",
         "2n^3; Householder reduction with the orthogonal factor formed 8n^3/3; element-wise n^2); the",
         "transposes and the pivoting count G elements per second. Ratios are dorvane's median over the",
-        "other implementation's median: above 1 dorvane is faster.",
+        "other implementation's median: above 1 dorvane is faster. The column \"time / openblas\" is the",
+        "other way round, dorvane's median CPU time over OpenBLAS's: below 1 dorvane is faster. The thin",
+        "products are named by their large dimension N: product_inner64 is N x 64 times 64 x N,",
+        "product_inner50 N x 50 times 50 x N, product_outer50 50 x N times N x 50.",
         "",
         f"Machine: {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, "
         f"load average {', '.join(f'{x:.1f}' for x in context.get('load_avg', []))} at the start; "
@@ -59,7 +65,8 @@ def main(results, table_path, plot_path):
         peers = [p for p in PEERS if p in impls]
         lines.append(f"## {op} ({UNITS.get(op, 'GFLOP/s')})")
         lines.append("")
-        header = ["n"] + impls + [f"dorvane / {p}" for p in peers]
+        timed = "openblas" in impls
+        header = ["n"] + impls + [f"dorvane / {p}" for p in peers] + (["time / openblas"] if timed else [])
         lines.append("| " + " | ".join(header) + " |")
         lines.append("|" + "---|" * len(header))
         for n in sizes:
@@ -69,6 +76,9 @@ def main(results, table_path, plot_path):
                 row.append(f"{v:.2f}" if v is not None else "")
             for p in peers:
                 d, v = medians.get((op, "dorvane", n)), medians.get((op, p, n))
+                row.append(f"{d / v:.2f}" if d and v else "")
+            if timed:
+                d, v = median_times.get((op, "dorvane", n)), median_times.get((op, "openblas", n))
                 row.append(f"{d / v:.2f}" if d and v else "")
             lines.append("| " + " | ".join(row) + " |")
         lines.append("")

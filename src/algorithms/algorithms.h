@@ -68,8 +68,9 @@ namespace fast {
 int32_t eliminate(const pivoted_rows &rows);
 
 // Back substitution of all columns at once; the bits and the partial state of a zero divisor
-// are those of straightforward::back_substitute.
-int32_t back_substitute(const double *u, double *x, size_t n);
+// are those of straightforward::back_substitute. The part of u below its diagonal is scratch
+// space: it may be overwritten.
+int32_t back_substitute(double *u, double *x, size_t n);
 
 // The factorization a block of rows at a time, in a tile on the stack; the bits and the partial
 // state of a zero divisor are those of straightforward::factorize_rows.

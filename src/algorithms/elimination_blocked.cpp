@@ -25,11 +25,14 @@ namespace {
 // (s, s), so the factor is computed again, to the same bits, whenever it is needed. The residue
 // x + p * f replaces x when the panel is done.
 constexpr size_t kPanel = 64;   // steps per panel: the inner dimension of the large delayed updates
-constexpr size_t kStrip = 16;   // steps per strip inside a panel
+constexpr size_t kStrip = 8;    // steps per strip inside a panel (16 ran 6 % slower, 4 the same)
 // Steps left at the end, without companion, that are eliminated at once, without delayed updates.
 constexpr size_t kUnblockedTail = 64;
-// Rows whose factors are gathered at once, in a kRowTile x kPanel tile on the stack (32 KiB).
-constexpr size_t kRowTile = 64;
+// Rows whose factors are gathered at once, in a kRowTile x kPanel tile on the stack (48 KiB; with
+// the product's packed block of 16 KiB and the frames, under 70 KiB). Each delayed update packs
+// the pivot rows' blocks once per tile of rows: 96 rows (16 register tiles of 6) share each
+// packing, half again as many as 64 did.
+constexpr size_t kRowTile = 96;
 
 // Runs of consecutive steps with a non-zero pivot, and the pivots of a range of steps.
 struct step_runs {
@@ -54,17 +57,26 @@ struct step_runs {
         }
     }
 
-    // The same runs cut before step `end`.
-    step_runs before(size_t end) const {
+    // The same runs cut to the steps begin .. end - 1.
+    step_runs between(size_t begin, size_t end) const {
         step_runs cut(*this);
         cut.count = 0;
         for (size_t q = 0; q < count && bounds[q][0] < end; ++q) {
-            cut.bounds[q][1] = bounds[q][1] < end ? bounds[q][1] : end;
+            if (bounds[q][1] <= begin) {
+                continue;
+            }
+            cut.bounds[cut.count][0] = bounds[q][0] > begin ? bounds[q][0] : begin;
+            cut.bounds[cut.count][1] = bounds[q][1] < end ? bounds[q][1] : end;
             ++cut.count;
         }
         return cut;
     }
 };
+
+// The pivot rows of a panel are brought up to date in groups of this many rows: first every step
+// before the group, in one product update of the group's rows (one pass over those pivot rows for
+// the whole group), then the steps within the group, row by row.
+constexpr size_t kPivotGroup = 6;
 
 class eliminator {
 public:
@@ -73,18 +85,25 @@ public:
     // What the steps first .. last - 1 still owe to columns from .. to - 1, and to the companion
     // and the residues in the steps' own columns when `with_residues` is set. used[s - first] tells
     // whether step s had a non-zero pivot; the other steps contribute nothing. The rows first + 1
-    // .. last - 1, pivot rows of later steps, come first and in step order, each up to date before
-    // a later row takes it as pivot row; then the rows below, in tiles.
+    // .. last - 1, pivot rows of later steps, come first, each up to date before a later row takes
+    // it as pivot row, and each row's steps in ascending order (the steps before its group, then
+    // those within); then the rows below, in tiles.
     void apply(size_t first, size_t last, size_t from, size_t to, bool with_residues, const bool *used) const {
         if (last <= first || (from >= to && !with_residues)) {
             return;
         }
         const step_runs steps(r_, n_, first, last, used);
         double f[kRowTile * kPanel];
-        for (size_t i = first + 1; i < last; ++i) {
-            const step_runs owed = steps.before(i);
-            factors(i, 1, owed, with_residues, f);
-            combine(i, 1, owed, from, to, with_residues, f);
+        for (size_t g = first + 1; g < last; g += kPivotGroup) {
+            const size_t group_end = last - g < kPivotGroup ? last : g + kPivotGroup;
+            const step_runs earlier = steps.between(first, g);
+            factors(g, group_end - g, earlier, with_residues, f);
+            combine(g, group_end - g, earlier, from, to, with_residues, f);
+            for (size_t i = g + 1; i < group_end; ++i) {
+                const step_runs owed = steps.between(g, i);
+                factors(i, 1, owed, with_residues, f);
+                combine(i, 1, owed, from, to, with_residues, f);
+            }
         }
         for (size_t k0 = last; k0 < n_; k0 += kRowTile) {
             const size_t rows = n_ - k0 < kRowTile ? n_ - k0 : kRowTile;
@@ -185,14 +204,33 @@ int32_t eliminate(const pivoted_rows &rows) {
 // Back substitution of all columns at once. The zero test depends on U alone, so it is made
 // first: the column-by-column solution would stop while solving column 0, at the last row whose
 // divisor is zero, after solving the rows below it in that column; that much is done, and no more.
-int32_t back_substitute(const double *u, double *x, size_t n) {
+//
+// Every row of the solution reads all the rows solved below it, a strip of columns at a time. With
+// n a power of two those rows lie a power of two apart and fall into a few cache sets: at n = 2048
+// the second-level cache kept 64 rows of a strip of any width, and the substitution streamed from
+// the last-level cache. So the rows from kStagedWidth on of each strip of kStagedWidth columns
+// are staged below the diagonal of u, which nothing reads any more: row j in columns
+// [j - kStagedWidth, j) of u's row j, a row stride of n + 1. Strips of 128 columns (16 AVX-512
+// vectors, 16 independent sums) ran faster than narrower ones sized to the second-level cache.
+constexpr size_t kStagedWidth = 128;
+constexpr size_t kStagedFrom = kStagedWidth + 32;  // orders below this solve in place
+
+int32_t back_substitute(double *u, double *x, size_t n) {
     for (size_t i = n; i-- > 0;) {
         if (is_zero(u[i * n + i])) {
-            kernels::solve_upper(n - 1 - i, 1, &u[(i + 1) * (n + 1)], n, &x[(i + 1) * n], n);
+            kernels::solve_upper(n - 1 - i, 1, &u[(i + 1) * (n + 1)], n, &x[(i + 1) * n], n, n - 1 - i, nullptr, 0);
             return MATRIX_ZERO_DIVISOR;
         }
     }
-    kernels::solve_upper(n, n, u, n, x, n);
+    if (n < kStagedFrom) {
+        kernels::solve_upper(n, n, u, n, x, n, n, nullptr, 0);
+        return MATRIX_OK;
+    }
+    double *staged = &u[kStagedWidth * n];  // row kStagedWidth, column 0: the first staged row
+    for (size_t c = 0; c < n; c += kStagedWidth) {
+        const size_t w = n - c < kStagedWidth ? n - c : kStagedWidth;
+        kernels::solve_upper(n, w, u, n, x + c, n, kStagedWidth, staged, n + 1);
+    }
     return MATRIX_OK;
 }
 

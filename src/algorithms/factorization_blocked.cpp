@@ -20,6 +20,11 @@ namespace {
 constexpr size_t kTileEntries = 7168;  // 56 KiB, within the stack budget with the product's packing
 constexpr size_t kRowsMax = 64;
 constexpr size_t kLeftColumnsPerCall = 32;
+// Blocks of more rows than this are cut to a multiple of it: the product kernel's register tiles
+// are 6 rows high (AVX2, AVX-512; 2 of them SSE2's 4 + 2, 32-bit x86's 3 x 2), and when few rows
+// share a pass over the finished rows, each tile of rows streams them from memory again: 7 rows
+// (6 + 1) cost nearly as much as 12.
+constexpr size_t kRowMultiple = 6;
 constexpr size_t kColumnsPerCall = 256;
 
 // Rows j0 .. j0+rows-1 of the result, all n columns, in the tile w (row stride n). Rows before j0
@@ -111,6 +116,9 @@ private:
 int32_t factorize(size_t n, const double *a, double *r) {
     size_t block = kTileEntries / n;
     block = block > kRowsMax ? kRowsMax : block;
+    if (block > kRowMultiple) {
+        block -= block % kRowMultiple;
+    }
     if (block == 0) {
         return straightforward::factorize_rows(n, 0, a, r);
     }

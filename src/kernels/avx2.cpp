@@ -29,9 +29,9 @@ constexpr size_t kVectors = 2;
 #endif
 constexpr size_t kNarrowRows = kRows;
 constexpr size_t kStripVectors = 8;
-constexpr size_t kDepth = 128;
+constexpr size_t kDepth = 64;  // b's block 64 x 32, 16 KiB, stays in L1; strips of c of 512 rows
 constexpr size_t kWidth = 32;
-constexpr size_t kHeight = 128;
+constexpr size_t kHeight = 512;
 constexpr size_t kTransposeBlock = 32;
 
 #include "kernels/elementwise_body.h"

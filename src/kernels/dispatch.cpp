@@ -169,9 +169,11 @@ void factors_and_residues(size_t count, const double *pivots, double *x, double 
     at(active_isa()).factors_and_residues(count, pivots, x, f);
 }
 
-void solve_upper(size_t n, size_t p, const double *u, size_t ldu, double *x, size_t ldx) {
+void solve_upper(size_t n, size_t p, const double *u, size_t ldu, double *x, size_t ldx, size_t split, double *y,
+                 size_t ldy) {
     DORVANE_KERNEL_EXPECTS(n == 0 || p == 0 || (ldu >= n && ldx >= p && x != u));
-    at(active_isa()).solve_upper(n, p, u, ldu, x, ldx);
+    DORVANE_KERNEL_EXPECTS(split >= n || p == 0 || (y != nullptr && ldy >= p && y != x));
+    at(active_isa()).solve_upper(n, p, u, ldu, x, ldx, split, y, ldy);
 }
 
 }  // namespace kernels

@@ -4,12 +4,15 @@
 //   count < kLanes lanes; the others read as zero and are not written), splat(x), zero(),
 //   vadd, vmul, and, when it defines DORVANE_GEMM_OWN_PRODUCTS, products<count>(x, row,
 //   product): product[v] = *x times row[v] for v < count, one rounded multiply per lane (the
-//   version below otherwise);
+//   version below otherwise); when it defines DORVANE_GEMM_OWN_FULL_TILE,
+//   own_full_tile<from_zero>, the full kRows x kVectors tile with the signature of tile_fn and
+//   the same operations as tile<kRows, kVectors, false, from_zero>;
 //   kRows, kVectors: the register tile, kRows rows by kVectors vectors of kLanes columns;
 //   kNarrowRows: the rows of the tiles of products narrower than kVectors vectors;
 //   kDepth, kWidth: the block of b packed for the large products, kDepth rows by kWidth
-//   columns (a multiple of kVectors * kLanes), on the stack; kHeight: the rows of a swept over
-//   one packed block, whose kDepth columns stay in the second-level cache meanwhile.
+//   columns (a multiple of kVectors * kLanes), on the stack, small enough to stay in the
+//   first-level cache while kHeight rows of a pass by it; kHeight: the rows of c whose kWidth
+//   columns (a strip of c) stay in the second-level cache while every block of k passes.
 //
 // Every element c(i, j) is one running sum, held in a vector lane while a tile is computed:
 // c(i, j) = c(i, j) + a(i, k) * b(k, j) for k ascending, the product rounded, then the sum
@@ -119,7 +122,11 @@ inline void tiles(size_t m, size_t kc, size_t p, const double *a, size_t lda, co
         }
         return;
     }
+#if defined(DORVANE_GEMM_OWN_FULL_TILE)
+    const tile_fn full = from_zero ? &own_full_tile<true> : &own_full_tile<false>;
+#else
     const tile_fn full = pick_tile<kRows>(kRows, kVectors, false, from_zero);
+#endif
     for (size_t i = 0; i < m; i += kRows) {
         const size_t rows = m - i < kRows ? m - i : kRows;
         const tile_fn body = rows == kRows ? full : pick_tile<kRows>(rows, kVectors, false, from_zero);
@@ -150,26 +157,31 @@ inline void pack(size_t kc, size_t width, const double *b, size_t ldb, double *p
     }
 }
 
-// Products whose b does not fit the first-level cache are computed block by block: kDepth rows
-// by kWidth columns of b are packed contiguously (their rows then share no cache sets, whatever
-// the stride of b) and swept by kHeight rows of a, which stay in the second-level cache while
-// the blocks of b pass by. The order of k within each element is unchanged: blocks of k run in
-// ascending order, each continuing the sums the previous one stored.
+// Products whose b does not fit the first-level cache are computed block by block: a strip of
+// c, kHeight rows by kWidth columns, stays in the second-level cache while the blocks of k pass
+// in ascending order; for each, kDepth rows by kWidth columns of b are packed contiguously (their
+// rows then share no cache sets, whatever the stride of b) and stay in the first-level cache
+// while the tiles of the strip's rows take them, the rows of a streaming past. The order of k
+// within each element is unchanged: blocks of k run in ascending order, each continuing the sums
+// the previous one stored. Every block of b is packed once per strip of kHeight rows.
 inline void packed_product(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
                     double *c, size_t ldc, bool from_zero) {
-    const bool direct = n * p <= 64 * 64 || p < kTileWidth;
+    // A packed block pays only when several tiles of rows take it: fewer than two tiles of rows
+    // read b where it is, when a tile's row of b fills at least a cache line (narrower tiles
+    // would fetch each line of b once per tile).
+    const bool direct = n * p <= 64 * 64 || p < kTileWidth || (m < 2 * kRows && kTileWidth * sizeof(double) >= 64);
     if (direct) {
         tiles(m, n, p, a, lda, b, ldb, c, ldc, from_zero);
         return;
     }
     unsigned char storage[kDepth * kWidth * sizeof(double) + 64];
     double *packed = reinterpret_cast<double *>((reinterpret_cast<uintptr_t>(storage) + 63) & ~uintptr_t(63));
-    for (size_t k0 = 0; k0 < n; k0 += kDepth) {
-        const size_t kc = n - k0 < kDepth ? n - k0 : kDepth;
-        for (size_t i0 = 0; i0 < m; i0 += kHeight) {
-            const size_t mc = m - i0 < kHeight ? m - i0 : kHeight;
-            for (size_t j0 = 0; j0 < p; j0 += kWidth) {
-                const size_t width = p - j0 < kWidth ? p - j0 : kWidth;
+    for (size_t i0 = 0; i0 < m; i0 += kHeight) {
+        const size_t mc = m - i0 < kHeight ? m - i0 : kHeight;
+        for (size_t j0 = 0; j0 < p; j0 += kWidth) {
+            const size_t width = p - j0 < kWidth ? p - j0 : kWidth;
+            for (size_t k0 = 0; k0 < n; k0 += kDepth) {
+                const size_t kc = n - k0 < kDepth ? n - k0 : kDepth;
                 pack(kc, width, b + k0 * ldb + j0, ldb, packed);
                 tiles(mc, kc, width, a + i0 * lda + k0, lda, packed, kWidth, c + i0 * ldc + j0, ldc,
                       from_zero && k0 == 0);

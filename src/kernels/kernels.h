@@ -84,7 +84,13 @@ void factors_and_residues(size_t count, const double *pivots, double *x, double 
 // n-1 down to 0, sum = u(i, j) * x(j, c) + sum from +0.0 over j = i+1 .. n-1 ascending (the x(j, c)
 // already solved), then x(i, c) = (x(i, c) - sum) / u(i, i). Nothing below the diagonal of u is
 // read and no divisor is tested. x must not overlap u.
-void solve_upper(size_t n, size_t p, const double *u, size_t ldu, double *x, size_t ldx);
+// Rows split .. n-1 of x are staged in y (row j at y + (j - split) * ldy, p values each): the
+// kernel copies them there first, reads them from there, and stores each solved row both in x and
+// in y. Staging changes no value; it gives the rows that every later row reads a stride of the
+// caller's choice (the rows of x may lie a power of two apart and then share a few cache sets).
+// split = n stages nothing and y is not used. y must overlap neither x nor what is read of u.
+void solve_upper(size_t n, size_t p, const double *u, size_t ldu, double *x, size_t ldx, size_t split, double *y,
+                 size_t ldy);
 
 // The kernels of one level, with the signatures above.
 struct table {
@@ -101,7 +107,8 @@ struct table {
                             size_t ld, bool keep_first);
     void (*row_factors)(size_t count, const double *pivots, const double *x, double *f);
     void (*factors_and_residues)(size_t count, const double *pivots, double *x, double *f);
-    void (*solve_upper)(size_t n, size_t p, const double *u, size_t ldu, double *x, size_t ldx);
+    void (*solve_upper)(size_t n, size_t p, const double *u, size_t ldu, double *x, size_t ldx, size_t split,
+                        double *y, size_t ldy);
 };
 
 }  // namespace kernels

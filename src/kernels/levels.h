@@ -28,7 +28,8 @@ extern const table avx512_level;
 // The portable loops by name, for the faster levels' edges (e.g. the last columns of a back
 // substitution that fill no vector).
 namespace portable {
-void solve_upper(size_t n, size_t p, const double *u, size_t ldu, double *x, size_t ldx);
+void solve_upper(size_t n, size_t p, const double *u, size_t ldu, double *x, size_t ldx, size_t split, double *y,
+                 size_t ldy);
 }
 
 }  // namespace kernels

@@ -99,14 +99,23 @@ void factors_and_residues(size_t count, const double *pivots, double *x, double 
 
 }  // namespace
 
-void solve_upper(size_t n, size_t p, const double *u, size_t ldu, double *x, size_t ldx) {
+void solve_upper(size_t n, size_t p, const double *u, size_t ldu, double *x, size_t ldx, size_t split, double *y,
+                 size_t ldy) {
+    // Row j of x as the substitution reads it: staged in y from row `split` on.
+    const auto row = [&](size_t j) { return j < split ? &x[j * ldx] : &y[(j - split) * ldy]; };
+    for (size_t j = split; j < n; ++j) {
+        copy_entries(row(j), &x[j * ldx], p);
+    }
     for (size_t c = 0; c < p; ++c) {
         for (size_t i = n; i-- > 0;) {
             double sum = 0.0;
             for (size_t j = i + 1; j < n; ++j) {
-                sum = u[i * ldu + j] * x[j * ldx + c] + sum;
+                sum = u[i * ldu + j] * row(j)[c] + sum;
             }
             x[i * ldx + c] = (x[i * ldx + c] - sum) / u[i * ldu + i];
+            if (i >= split) {
+                row(i)[c] = x[i * ldx + c];
+            }
         }
     }
 }
