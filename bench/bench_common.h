@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the benchmarks: random operands; the reference build's entry comes from the
 // test harness (tests/support/harness.h).
 #ifndef DORVANE_BENCH_COMMON_H

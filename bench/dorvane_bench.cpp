@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every operation of the library beside its reference build and the peers, at sizes 4 to 1024
 // (the product, elimination, determinant, inverse and factorization to 4096, the element-wise
 // operations and the transposes to 4096, past the last-level cache; Householder to 256), and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Elimination, determinant and inverse beside the step-by-step reference build and OpenBLAS's
 # LU factorization and inverse (one thread), in one executable so that the ratios come from the
 # same run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Elimination ('t'), determinant ('d') and inverse ('i') of random n x n matrices: the library,
 // its step-by-step reference build, and OpenBLAS on one thread (dgetrf for 't' and 'd', dgetrf
 // followed by dgetri for 'i'). Every variant starts from the same operand each iteration; the

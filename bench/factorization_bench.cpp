@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The factorization: the library against its reference build and OpenBLAS dgetrf on one thread
 // (partial pivoting, column-major; a peer for time, not for bits) at n = 128 .. 1024. Rates
 // count n^3 / 3 multiply-add pairs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Householder reduction: the library against its reference build at m = n = 64, 128, 256
 // (and a tall 512 x 128), and the product kernel's rate through '*' for comparison. The rate of
 // 'h' counts the multiply-add pairs that remain after the known blocks are skipped,

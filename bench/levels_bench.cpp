@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each kernel level of the fast build on its own, for the operations whose time is mostly kernel
 // time: "*", "t", "f", "i" at n = 512 (and any sizes given as --benchmark_filter picks), through
 // the level-capped test build. Shows what the generic level (the compiler's vectors, the fast level

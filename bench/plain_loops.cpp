@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The element-wise operations as plain loops, vectorized by the compiler.
 #include <cstddef>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Turns a Google Benchmark JSON file of dorvane_bench into the results table (Markdown) and a
 plot of GFLOP/s against size, one line per implementation, one panel per operation.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the benchmarks, runs them (one thread for every implementation, all in one run, each
 # measurement repeated) and writes docs/benchmarks.md and docs/benchmarks.png.
 #   bench/run.sh [extra Google Benchmark options, e.g. --benchmark_filter=product]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every build of the library's sources, the shipped library and the test builds alike, comes from
 # dorvane_add_build(). Each gets the same sources and a generated header, dorvane_build.h, that
 # says which build it is (src/build.h reads it): its namespace, the name of its C entry and its

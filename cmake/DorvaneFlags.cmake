@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compiler settings that every build of the library's sources shares. Results must be the
 # rounded IEEE double operations in the written order: no contraction into fused multiply-add,
 # no fast-math, SSE2 rather than x87 on 32-bit x86.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install rules: the headers, the library (on Windows the DLL into bin/ and its import library
 # into lib/), a CMake package (find_package(dorvane) gives dorvane::dorvane) and a pkg-config
 # file. Every path below is relative to the install prefix, so `cmake --install --prefix DIR`

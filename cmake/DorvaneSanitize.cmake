@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # DORVANE_SANITIZE: sanitizers for every target of the build, e.g. "address,undefined" or
 # "thread". Any error stops the program (no recovery), so a test that triggers one fails. -O1,
 # whatever the build type: quick to compile, and good stack traces.

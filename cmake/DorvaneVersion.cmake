@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The version has one home: the DORVANE_VERSION_* macros of include/dorvane.h. This file, included
 # before project(), reads them into DORVANE_HEADER_VERSION ("major.minor.patch"), which becomes the
 # project's version and from there the shared library's file version and SOVERSION, the CMake

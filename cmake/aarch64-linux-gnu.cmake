@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-build for 64-bit ARM Linux with Debian's GCC cross compiler (g++-aarch64-linux-gnu); the
 # test programs run under qemu-user (qemu-aarch64), with the target's C library from
 # /usr/aarch64-linux-gnu.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit x86 Linux with the build machine's compiler (-m32, Debian's g++-multilib), run under
 # qemu-i386 (user mode), which needs no 32-bit support from the kernel:
 #

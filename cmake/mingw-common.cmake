@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the mingw-w64 toolchain files share; each sets CMAKE_SYSTEM_PROCESSOR,
 # DORVANE_MINGW_TRIPLE, DORVANE_WINE_ARCH (win32 or win64) and DORVANE_WINE_LOADER first.
 #

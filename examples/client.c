@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A client of the library: loads it at run time by file name, looks `matrix` up by name and runs
  * a few operations, printing inputs, outputs and statuses.
  *

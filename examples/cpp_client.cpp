@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A C++ client of the library through the header-only layer dorvane.hpp: views over the
 // caller's own arrays with statuses, then the checked functions that return owning matrices and
 // throw dorvane::error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for `matrix`. The input chooses the operation byte (any byte, and any upper
 // bits), which pointers are null, small dimensions (coherent for the operation or not), one of
 // the operation's allowed ways for outputs to coincide with inputs, the values (from a palette

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * dorvane: dense double-precision matrix arithmetic behind one C function.
  *

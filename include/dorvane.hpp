@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * dorvane.hpp: a header-only C++17 layer over `matrix` (dorvane.h). It adds no export of its own:
  * every function below is inline and ends in one call of `matrix`.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Builds the dorvane Python package with the library inside it.
 
 The metadata is in pyproject.toml. This file adds what it cannot say: the version, read from

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The guides (docs/guides/*.md) and README.md show code and its output verbatim from files under
 docs/guides/snippets/, which the test stages 85-guides and 80-dotnet compile and run. In a
 Markdown file,

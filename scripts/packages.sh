@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the build and test scripts: installs Debian packages that are missing, when root.
 ensure_packages() {
   local missing=()

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the whole test suite: every stage in scripts/test.d, in order. Installs what the stages
 # need when it is missing (as root; otherwise says what to install). Any failing stage fails
 # the run. DORVANE_STAGES="native wine" runs only the stages whose names contain those words.

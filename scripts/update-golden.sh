@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Rewrites tests/golden/golden.txt, the pinned results of the corpus (tests/corpus/corpus.cpp),
 # from the native Release build. Run it only when a change of results, or of the corpus, is
 # intended, and commit the new file in a commit of its own that says why the bits changed.

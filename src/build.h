@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which build of the library this is. Every build of these sources (the shipped library and the
 // test builds: the straightforward reference, the build that tests every kernel level, the builds
 // on a counting allocator) is made by one CMake function (cmake/DorvaneBuilds.cmake), which

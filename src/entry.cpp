@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry: reset the exchange counter, fold the letter, dispatch; and the export that wraps it.
 #include "operations/operations.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one place that takes heap memory: scratch space of a single call.
 #ifndef DORVANE_SCRATCH_H
 #define DORVANE_SCRATCH_H

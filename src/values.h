@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Matrix entries as 8-byte values: the exact-zero test, the magnitude, and moves that carry the
 // bits unchanged (no floating-point load, so a signalling NaN stays signalling even where a
 // double would pass through the x87 stack).

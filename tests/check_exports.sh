@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The shared library must export exactly one symbol: matrix.
 set -eu
 lib="$1"

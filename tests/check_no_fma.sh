@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Fails when a built library contains a fused multiply-add instruction: every product must be
 # rounded before its sum.
 #   x86: FMA3, FMA4 and the AVX-512 four-iteration forms (vfmadd..., vfnmsub..., v4fmadd...)

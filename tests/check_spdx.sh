@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # check_spdx.sh ROOT: every source file of the repository (C, C++, C#, resource, CMake, shell,
 # Python, TOML, templates) names its licence in its first line, or in its second after a "#!"
 # line: "SPDX-License-Identifier: MIT".

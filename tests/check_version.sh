@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The version in every place a user reads it is the one of include/dorvane.h:
 #   check_version.sh SOURCE_DIR                  the header's macros agree with one another and
 #                                                CHANGELOG.md has a section for the version

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dorvane.cs: the dorvane library for .NET, in one file. Add it to a project (it needs
 // <AllowUnsafeBlocks>true</AllowUnsafeBlocks>, or mcs/csc -unsafe) and put the library where the
 // runtime finds "dorvane": dorvane.dll beside the program on Windows (the 32-bit DLL needs a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """dorvane for Python: dense double-precision matrix arithmetic through the library's one export.
 
 **Exactness.** Every result is bit for bit the value of the library's documented sequence of

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A Python client of dorvane: a few operations on NumPy arrays, and a status as an exception.
 
     DORVANE_LIBRARY=path/to/libdorvane.so python3 python/examples/example.py [path-to-library]

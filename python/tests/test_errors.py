@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Statuses become exceptions that name them; loading failures say what was tried."""
 import ctypes
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Exact results of each operation on small cases, with the operand order that tells a from b."""
 import numpy as np
 import pytest

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The package as users get it: its version is dorvane.h's, its public functions carry type hints
 and documented exceptions, and an installed package loads the library that it carries."""
 import inspect

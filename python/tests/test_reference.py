@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The operations agree with NumPy's linear algebra on random matrices, to a tolerance."""
 import numpy as np
 import pytest

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The library on Linux x86-64 (Release): unit and behaviour tests, export list, example client.
 set -euo pipefail
 . scripts/packages.sh

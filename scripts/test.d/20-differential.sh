@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every kernel level of the 32-bit Windows build against the reference build of the same
 # sources, under wine (the native build runs the same comparison in its own test suite), and no
 # fused multiply-add in that DLL.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The 32-bit x86 build (Linux, -m32) under qemu-i386: every kernel level it has (qemu offers SSE2
 # and AVX2, not AVX-512) against the reference build of the same sources, and a corpus of calls
 # that must give the same bits as the Linux x86-64 build and as the pinned golden results. The same 32-bit kernels make up the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The 32-bit Windows DLL, cross-built with mingw-w64 and tested under wine: the behaviour tests
 # through the DLL loaded by name, misaligned-stack calls, the export and import tables, no x87
 # code, the allocation-failure tests on a 32-bit build, the example client, and a corpus of calls

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The 64-bit Windows DLL, cross-built with mingw-w64 (x86_64) and tested under wine64: the
 # behaviour tests through the DLL loaded by name, the x64 calling convention (callee-saved
 # registers kept across calls, a client linked against the import library), the export and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # 64-bit ARM Linux: the library and the test suite cross-built with GCC for aarch64 and run under
 # qemu-user: the behaviour tests, the allocation-failure and robustness tests, the fast paths
 # against the reference build (tests/diff), the pinned golden results, the export list, and no

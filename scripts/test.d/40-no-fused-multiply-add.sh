@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # No fused multiply-add instruction in any library that the earlier stages built: the Linux
 # shared libraries (x86-64, and ARM64 when its stage ran) and the Windows DLLs.
 set -euo pipefail

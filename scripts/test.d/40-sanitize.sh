@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (library, shared
 # and test build, and every test program; any report stops the program), then the concurrency
 # test built with ThreadSanitizer.

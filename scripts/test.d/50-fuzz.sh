@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # libFuzzer on `matrix` (fuzz/matrix_fuzzer.cpp) under ASan and UBSan for a bounded time, starting
 # from the committed seed corpus (copied, so the run's new inputs stay in the build tree).
 # DORVANE_FUZZ_SECONDS sets the time (default 60). A finding leaves its input in build/fuzz/.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The four ways into a CMake project. Installing: `cmake --install` into a temporary prefix,
 # which is then moved elsewhere (every installed path must be relative); a small outside project
 # (tests/consumer) is built against it once through find_package and once through pkg-config,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Valgrind memcheck over a representative part of the suite: the behaviour tests, every scratch
 # request refused in turn, threads at once, and the guard-page runs. Any error or leak fails the
 # stage. It uses the native stage's build tree (same configuration, so nothing is rebuilt when

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Python module (python/dorvane) against the freshly built library: pytest, then the example.
 # Uses the system's python3, where python3-numpy and python3-pytest are installed, whatever
 # other python3 comes first on PATH.

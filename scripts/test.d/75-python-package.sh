@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Python package as users install it, offline: in a fresh virtual environment (with the
 # system's site packages, for Debian's NumPy and pytest), `pip wheel ./python` must give a wheel
 # that holds the library, and `pip install ./python` a package that loads its own copy of the

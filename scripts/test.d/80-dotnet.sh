@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The .NET binding (bindings/dotnet/Dorvane.cs) with Debian's Mono: the binding compiled on its
 # own as a library without warnings, then the test program (tests/dotnet) compiled with it and
 # run against the freshly built libdorvane.so, which DllImport("dorvane") finds through

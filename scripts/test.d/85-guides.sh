@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The guides (docs/guides): every code block is its snippet file verbatim, and every snippet is
 # compiled (C with -std=c99, C++ with -std=c++17, warnings as errors) or run (Python, on the
 # source package), against the freshly built library; each program's output must be the .out

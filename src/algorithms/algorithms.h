@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The algorithms behind the operations, on raw buffers. Each fast algorithm gives the bits of its
 // straightforward counterpart, which reads like the definition; build::kStraightforward says
 // which of the two an operation runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Blocked elimination: the same exchanges and the same rounded operations as the step-by-step
 // elimination (elimination_steps.cpp), with the combinations delayed and applied by the product
 // kernel.

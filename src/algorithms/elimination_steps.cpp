@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Elimination and back substitution step by step, exactly as defined: the straightforward build
 // runs these, and the blocked versions are tested against them.
 #include "algorithms/algorithms.h"

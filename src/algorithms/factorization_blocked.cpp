@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The factorization a block of rows at a time, with the bits of the row-by-row loops
 // (factorization_rows.cpp): the same sums, the terms over the rows finished before the block
 // added by the product kernel (kernels::multiply_add continues a sum held in memory exactly), the

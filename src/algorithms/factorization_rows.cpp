@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The factorization row by row, exactly as defined: every element is R(j, k) = (A(j, k) - s) /
 // U(k, k) below the diagonal and A(j, k) - s on and above it, with s the sum of R(j, i) R(i, k)
 // from +0.0 over i < min(j, k) ascending. The straightforward build runs these loops, the blocked

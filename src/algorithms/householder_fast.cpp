@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast Householder reduction: the bits of the reduction as defined (householder_literal.cpp),
 // without the work whose result is known bit for bit while every value is finite:
 //

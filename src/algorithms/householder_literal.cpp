@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Householder reduction exactly as defined: each reflector formed in full as an m x m matrix
 // with the product and the scaling and applied through the product, all through the library's
 // own entry. The straightforward build runs it for every operand, the fast reduction for the

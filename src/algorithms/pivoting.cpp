@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Partial pivoting of one column: the step that 'v' and 't' take once per column.
 #include "algorithms/algorithms.h"
 #include "dorvane.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which level's kernels run: the CPU's features pick one read-only table of kernel pointers
 // (levels.h), and the plain-named kernels call through it.
 #include <stdint.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The element-wise kernels of one level, written once over that level's vector operations.
 // Included inside the anonymous namespace of the level's source file, which defines:
 //   vec, kLanes, load(p), store(p, v), stream(p, v) (aligned non-temporal store), splat(x),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The elimination and back-substitution kernels of one level, written once over that level's
 // vector operations. Included inside the anonymous namespace of the level's source file, which
 // defines:

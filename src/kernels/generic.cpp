@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generic level: the shared kernel bodies over the compiler's own 2-lane vector type, for
 // every architecture, compiled for the build's baseline. It is the fast level wherever no level
 // of the architecture's own exists (64-bit ARM, say), and it reads memory as the faster levels do:

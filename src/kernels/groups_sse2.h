@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 4 x 4 groups of the transposes in SSE2 registers, for transpose_body.h: the groups of the
 // SSE2 and AVX2 levels. Include inside the anonymous namespace of a kernel file.
 constexpr size_t kGroup = 4;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arithmetic kernels on raw arrays. They know nothing of statuses or of the argument
 // conventions; each computes exactly the documented sequence of rounded operations.
 //

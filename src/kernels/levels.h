@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernel table of each instruction-set level. The portable level (portable.cpp) is the
 // reference: straightforward loops that read like their definitions. The generic level
 // (generic.cpp) runs the shared bodies over the compiler's vector type on every architecture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The portable level: loops that read like their definitions. They are the reference that every
 // faster level is tested against, and the level used where no other one runs.
 #include "kernels/levels.h"

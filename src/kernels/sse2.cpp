@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernels of the SSE2 level: 2 doubles per vector. The baseline of every x86 build.
 #include "kernels/levels.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compiles the rest of a kernel file for one instruction-set level: include it after every
 // other header, inside no namespace, with DORVANE_TARGET set to the target string ("avx2",
 // "avx512f", ...), and end the file with DORVANE_TARGET_END. Everything defined in between must

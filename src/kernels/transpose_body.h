@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cache-blocked transposes of one level, written once over that level's register groups.
 // Included inside the anonymous namespace of the level's source file, which defines:
 //   kGroup: the order of the square groups transposed in registers;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vector operations of the avx512 level (8 doubles per vector), for the kernel bodies.
 // Include inside the anonymous namespace of a kernel file compiled for this level
 // (kernels/target.h).

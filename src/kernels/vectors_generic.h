@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vector operations of the generic level: 2 doubles per vector in the compiler's own vector
 // type, for any architecture (compiled for the build's baseline, no intrinsics). Each operator
 // acts lane by lane with one rounded IEEE operation, as the scalar one would; with contraction

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // '+', '-' and '.': element by element, in index order; the result may be written over an operand.
 #include "kernels/kernels.h"
 #include "operations/operations.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Row pivoting ('v'), elimination ('t'), determinant ('d') and inverse ('i'): their checks and
 // contracts. The elimination and the back substitution themselves are in algorithms/.
 #include "algorithms/algorithms.h"

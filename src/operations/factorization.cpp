@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 'f': Doolittle factorization without pivoting, L and U packed into one buffer, no heap.
 #include "algorithms/algorithms.h"
 #include "operations/operations.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 'h': Householder reduction A = Q R, into result (Q, m x m) and result2 (R, m x n).
 #include "algorithms/algorithms.h"
 #include "operations/operations.h"

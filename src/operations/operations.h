@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operations behind the entry: each checks its arguments in the order its contract gives,
 // takes its scratch memory, and runs its algorithm.
 #ifndef DORVANE_OPERATIONS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // '*': the matrix product, through scratch space when the result is one of the operands.
 #include "kernels/kernels.h"
 #include "values.h"

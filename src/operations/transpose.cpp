@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 'x': transpose of a square matrix, in place or into another buffer.
 #include "kernels/kernels.h"
 #include "operations/operations.h"

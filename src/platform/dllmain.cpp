@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The load and unload hook of the Windows DLL: nothing to set up or tear down.
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scratch memory of the shipped library: the process heap.
 #include "scratch.h"
 

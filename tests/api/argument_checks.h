@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A table-driven check of argument faults: the first fault found decides the status, and nothing
 // is written: outputs keep their canaries, operands their values, the counter its reset 0.
 #ifndef DORVANE_TESTS_ARGUMENT_CHECKS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Determinant ("d"): operand selection and checks, the signed diagonal product, aliasing.
 #include "argument_checks.h"
 

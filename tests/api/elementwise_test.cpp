@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // '+', '-' and '.': argument checks in order, element-by-element arithmetic, results over operands.
 #include <cfloat>
 

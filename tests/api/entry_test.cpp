@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry: counter reset, case folding of the seven letters, dispatch by the low byte only.
 #include <map>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 'f': Doolittle factorization without pivoting, L (unit diagonal implied) and U packed in result.
 #include <cmath>
 #include <random>

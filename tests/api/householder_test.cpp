@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 'h': Householder reduction A = Q R, Q into result (m x m), R into result2 (m x n).
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inverse ("i"): operand selection and checks, elimination with the identity as companion,
 // back substitution, the zero-divisor stop, aliasing.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Row pivoting ("v"): the argument checks it shares with "t", the pivot search, the companion,
 // aliasing and the exchange counter.
 #include "argument_checks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // '*': argument checks in order, sums in ascending k from +0.0, results over operands.
 #include <algorithm>
 #include <cfloat>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 'x': argument checks in order, the operand in a or in b, in place or into another buffer,
 // values moved bit for bit.
 #include "matrix_testing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Triangularization ("t"): elimination with partial pivoting, the companion, zero pivots, the
 // exact rounding of each combination, aliasing and the exchange counter.
 #include "matrix_testing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Links the library and calls `matrix` through dorvane.h; exits 0 when the answers are the
  * expected ones and the header's version is the one that the build system reported
  * (DORVANE_REPORTED_VERSION: the CMake package's, pkg-config's or the subproject target's). */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Uses the installed C++ layer (dorvane.hpp); exits 0 when the answers are the expected ones.
 #include <cstdio>
 #include <vector>

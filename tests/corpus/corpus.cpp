@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fixed corpus of calls of `matrix`, run on one platform. Two uses:
 //
 //   dorvane_corpus write FILE          run every case, write statuses, counters and buffers

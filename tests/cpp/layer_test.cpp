@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C++ layer against the shipped library: results of the checked functions, statuses of the
 // plain ones, status texts and the exception type.
 #include <set>

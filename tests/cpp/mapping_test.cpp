@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which arguments each function of the C++ layer hands to `matrix`: operand in a, companion in b,
 // outputs in result and result2, and the layer's own output-size guard.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for the library's `matrix` that records each call and returns a chosen status.
 #ifndef DORVANE_RECORDING_ENTRY_H
 #define DORVANE_RECORDING_ENTRY_H

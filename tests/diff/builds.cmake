@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The builds that the differential tests compare with the shipped library: the straightforward
 # reference, and the fast library whose kernel level each thread may cap.
 if(NOT TARGET dorvane_reference)

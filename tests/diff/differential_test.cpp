@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every operation of the fast library against the reference build, bit for bit: status,
 // counter and every element of every buffer (outputs start as canaries, and each buffer runs
 // past its shape with canaries, so elements that must stay unwritten are compared too). Each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The blocked elimination ('t', and 'd' through it) and the back substitution of the inverse
 // ('i') against the step-by-step reference build, bit for bit, on the shipped library and on
 // every kernel level: orders around the panel and row-tile edges, zero pivots (skipped steps)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Householder reduction and the factorization of the fast library against the reference
 // build, bit for bit, on data chosen for each path: finite data (the fast paths), data that turns
 // non-finite part-way (the Householder reduction hands its remaining steps to the literal path),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The product's update kernel on strided views, called directly on every level of the test
 // build: multiply_add continues the running sums held in c, so a sum split into consecutive
 // blocks of k must give the bits of the portable loops over the whole range, and nothing outside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compiled into the build that tests every level only: the per-thread cap of the kernels'
 // level, and the entry that runs one call under a cap.
 #include "harness.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The builds that the differential tests compare, behind one function type.
 #ifndef DORVANE_DIFF_RUNNERS_H
 #define DORVANE_DIFF_RUNNERS_H

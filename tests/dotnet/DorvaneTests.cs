@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the .NET binding (bindings/dotnet/Dorvane.cs) against the built library: results bit
 // for bit (exact cases, and products and element-wise operations against loops of their
 // documented order), the Span forms on slices of larger buffers (the same bits as the array forms,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # check_detects_change.sh CORPUS_PROGRAM GOLDEN DIR
 # The golden check must fail on a pinned digest that differs from the build's, and name the call:
 # copies GOLDEN into DIR with the last digit of three digests changed (a small element-wise call,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Refused pivot steps in the blocked elimination: a refusal in the middle of a panel must leave
 // result, result2 and the exchange count exactly as the step-by-step elimination leaves them
 // when the same request is refused, so the work that the panel still owed is applied before the

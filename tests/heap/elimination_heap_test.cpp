@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Refused scratch requests in pivoting, triangularization, determinant and inverse: each request
 // is refused in turn; the call returns MATRIX_NO_MEMORY, keeps the work done until then, counts
 // the exchanges made until then and holds no scratch afterwards.

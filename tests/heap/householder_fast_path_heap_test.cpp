@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Refused scratch requests of the Householder reduction's fast path (running product, reflection
 // vector, product scratch, all taken before anything is written) and of the literal path that it
 // hands over to part-way: every request refused in turn gives MATRIX_NO_MEMORY and leaves no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Refused scratch requests of 'h' (running product, reflection vector, and the scratch of each
 // nested in-place product) on the straightforward build, whose every step allocates through
 // nested products; the fast path's own requests are in householder_fast_path_heap_test.cpp.

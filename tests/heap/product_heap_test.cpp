@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // '*' and the heap: scratch only when the result is an operand, refusal leaves everything as it
 // was, every block is released.
 #include <cstdint>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The straightforward build of every operation, on the counting allocator of the library under
 # test: the heap tests stop both at the same refused request and compare what each leaves.
 dorvane_add_counted_build(dorvane_reference_counted NAMESPACE dorvane_reference_counted

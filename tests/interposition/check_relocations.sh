@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # check_relocations.sh READELF LIBRARY
 # The built library has no dynamic relocation against `matrix`: its own calls of its entry are
 # bound inside the library, so no other module of the process that exports a `matrix` of its

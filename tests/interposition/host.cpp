@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host process in which another module exports a function named `matrix` that comes first in
 // the symbol lookup order: this program itself (built with -rdynamic, defining its own `matrix`
 // that returns 99), or a preloaded library (LD_PRELOAD of impostor.c). The library is loaded the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A shared library that exports a function of the library's common name, `matrix`, as any module
    of a host process might: it returns 99 and writes nothing. Preloaded (LD_PRELOAD), it comes
    first in the process's symbol lookup order. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every scratch request of every call in the case table is refused in turn: the 1st, the 2nd,
 // ... until a call runs with no request left to refuse. A refused request must end the call
 // with MATRIX_NO_MEMORY, leave every block released, and leave written only what the operation

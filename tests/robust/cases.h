@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A table of calls of `matrix` for the robustness tests: every operation over a range of shapes
 // and every way its buffers may coincide. A call is described by "slots": each argument pointer
 // (a, b, result, result2) names one slot, several arguments may name the same slot (aliasing),

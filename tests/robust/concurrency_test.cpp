@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several threads run every case of the table at the same time, each starting at a
 // different place in it. Buffers that a call only reads are shared by all threads; buffers that a
 // call writes are private to the thread. Every outcome must be bit for bit the one of the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first calls of a process, made by several threads at the same moment: whatever the library
 // sets up or asks of the CPU on its first call must not depend on which thread gets there first.
 // Run as the only test of a fresh process (CTest runs each test in its own process): the library

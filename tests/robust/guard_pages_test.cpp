@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every call of the case table on buffers that end exactly at an inaccessible page (or, in the
 // second layout, start right after one), with every buffer that the operation must neither read
 // nor write passed as a pointer into an inaccessible page. Zero-element buffers point at an

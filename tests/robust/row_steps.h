@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first steps of 'v' and 't' written out literally: what the outputs hold when a call stops
 // after `steps` complete column steps (a refused pivot step stops the call there).
 #ifndef DORVANE_ROBUST_ROW_STEPS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stack budget: no call of `matrix` may use more than 96 KiB of its thread's stack, so that a
 // thread whose whole stack is 128 KiB (musl's default, thread pools, fibers) keeps 32 KiB for its
 // own frames. Every operation runs at sizes that reach each of its paths (direct and packed

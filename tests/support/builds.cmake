@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The test builds of the library that several test programs share. The counting allocator
 # (test_heap.cpp) is one library, so that every build linked into a program counts into it.
 add_library(dorvane_test_heap STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_heap.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scratch memory of the test builds of the library: the counting allocator (test_heap.cpp),
 // shared by every build linked into one program, so that one planned refusal reaches whichever
 // build asks next.

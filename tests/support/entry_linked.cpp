@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry under test is the library that the executable links.
 #include "matrix_testing.h"
 

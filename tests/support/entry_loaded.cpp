@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry under test is `matrix` from dorvane.dll, loaded by name at run time and looked up by
 // name, the way a client program reaches it.
 #include <windows.h>

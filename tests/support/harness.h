@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every test program of the library shares, with no test framework: the signature of
 // `matrix`, bit patterns, the canary that marks an element never written, the comparison of
 // results in which a NaN produced by arithmetic matches any such NaN, and the entries of the

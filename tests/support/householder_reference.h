@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An independent transcription of the Householder reduction in plain loops, for the tests: the
 // same rounded operations in the same order as the library's nested products and scalings,
 // without calling the library.

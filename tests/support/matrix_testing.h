@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared helpers of the GoogleTest suites: the entry under test, and the bit-pattern and canary
 // helpers of harness.h as GoogleTest assertions.
 #ifndef DORVANE_MATRIX_TESTING_H

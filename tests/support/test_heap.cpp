@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The counting allocator of the test builds of the library (see counted_scratch.cpp).
 #include "test_heap.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A counting allocator for test builds of the library's sources, with a switch that refuses
 // one chosen allocation. The shipped library never contains it.
 #ifndef DORVANE_TEST_HEAP_H

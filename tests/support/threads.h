@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Threads for the test programs, the same on Linux (POSIX threads) and on Windows (CreateThread,
 // also under wine): a thread with a small stack, the deepest stack use of a call, and a group of
 // threads released together. No test framework.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Built with contraction allowed (and FMA instructions on x86), so that the compiler fuses these
  * products with their sums: the disassembly check must find the fused forms in it. */
 double fused_scalar(double a, double b, double c) {

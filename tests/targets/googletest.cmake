@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # GoogleTest for a Linux cross-build (64-bit ARM): compiled from its sources for the target, as
 # for Windows (tests/windows), since the build machine has no GoogleTest libraries of the target's
 # architecture. The test programs then run under the emulator that the toolchain file names

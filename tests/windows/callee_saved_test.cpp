@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The x64 Windows calling convention: `matrix` must leave the callee-saved registers as it found
 // them: rbx, rbp, rdi, rsi, r12-r15, the low 128 bits of xmm6-xmm15, and the control bits of
 // MXCSR. The kernels use every vector register they can get, so a kernel level that forgot to

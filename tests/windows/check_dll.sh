@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Checks of the built dorvane.dll, read with objdump:
 #   check_dll.sh exports OBJDUMP DLL      one export, named matrix, undecorated
 #   check_dll.sh imports OBJDUMP DLL      imports from KERNEL32 and the C runtime only

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # compare_corpus.sh NATIVE_CORPUS DIR TARGET_COMMAND...
 # Writes the corpus with the native program and with the target program (the command may start
 # with an emulator), both into DIR, then compares the two files bit for bit.

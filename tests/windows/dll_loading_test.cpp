@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading and unloading dorvane.dll, 32-bit and 64-bit alike.
 #include <windows.h>
 

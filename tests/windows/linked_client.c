@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A C client linked against the import library: the public header's declaration (dllimport,
  * cdecl) must reach the DLL's export. Prints "N passed, N failed". */
 #include <stdio.h>

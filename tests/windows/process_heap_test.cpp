@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scratch requests that the process cannot satisfy, so that the call returns MATRIX_NO_MEMORY,
 // writes nothing, and the library goes on working.
 //   32-bit: a byte count beyond the 32-bit size (refused before the heap is asked) and requests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calls from 32-bit clients whose stack is aligned to 4 or 8 bytes only (code from other
 // compilers may call like that): the export realigns, computes the same bits and, being cdecl,
 // leaves the arguments for the caller to remove. (Loading and unloading: dll_loading_test.cpp.)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Reads the version resource of dorvane.dll back the way Explorer's Details tab does
  * (GetFileVersionInfo, VerQueryValue) and compares it with the macros of dorvane.h: the fixed
  * file and product versions, and the strings FileVersion, ProductVersion, ProductName,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A determinant: elimination with partial pivoting, then the product of the diagonal. */
 #include <stdio.h>
 #include <dorvane.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A determinant: elimination with partial pivoting, then the product of the diagonal.
 import numpy as np
 import dorvane

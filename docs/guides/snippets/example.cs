@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dorvane from C#: bindings/dotnet/Dorvane.cs compiled into the program.
 using System;
 using Dorvane;

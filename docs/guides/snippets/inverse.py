@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # An inverse, and what the status says when there is none.
 import dorvane
 

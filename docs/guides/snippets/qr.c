@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* QR by Householder reflections, with the explicit Q (m-by-m) and R (m-by-n). */
 #include <math.h>
 #include <stdio.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # QR by Householder reflections, with the explicit Q (m-by-m) and R (m-by-n).
 import numpy as np
 import dorvane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The same result on every machine: inputs given exactly, results compared by their bits. */
 #include <inttypes.h>
 #include <stdio.h>

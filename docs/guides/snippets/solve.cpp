@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Solve A x = b with the library's operations alone: x = inverse(A) * b.
 #include <cstdio>
 #include <dorvane.hpp>

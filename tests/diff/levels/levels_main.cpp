@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every kernel level of the fast build against the reference build, without a test framework,
 // for the 32-bit Windows build (run under wine by scripts/test.d/20-differential.sh): random
 // shapes and values, every operation that has fast kernels, in their aliasing modes. Status,
