@@ -93,7 +93,8 @@ def main(results, table_path, plot_path):
         for impl in ORDER:
             points = sorted((k[2], v) for k, v in medians.items() if k[0] == op and k[1] == impl)
             if points:
-                ax.plot([p[0] for p in points], [p[1] for p in points], marker="o", markersize=3, label=impl)
+                ax.plot([p[0] for p in points], [p[1] for p in points], marker="o", markersize=3, label=impl,
+                        color=f"C{ORDER.index(impl)}")
         ax.set_xscale("log", base=2)
         ax.set_title(op)
         ax.set_xlabel("n")

@@ -28,13 +28,15 @@ struct pivoted_rows {
 // entry in column `col` has the largest magnitude, together with the same rows of the companion
 // (when it is given and companion_cols is not 0). Sets *exchanged and returns MATRIX_OK, or
 // returns MATRIX_NO_MEMORY, having changed nothing, when its scratch copy of the candidates is
-// refused.
+// refused. `found`, when not null, is that row's offset below `col`, already found by the walk
+// that last changed the column (kernels::eliminate_below): the scratch is still requested, as
+// for every column, but the candidates are not searched again.
 int32_t pivot_rows(uint32_t col, double *mat, uint32_t mat_rows, uint32_t mat_cols, double *companion,
-                   uint32_t companion_rows, uint32_t companion_cols, bool *exchanged);
+                   uint32_t companion_rows, uint32_t companion_cols, bool *exchanged, const size_t *found = nullptr);
 
 // pivot_rows on column col of `rows`, the exchange added to the counter. A refused step changes
 // nothing and counts nothing.
-int32_t pivot_step(const pivoted_rows &rows, size_t col);
+int32_t pivot_step(const pivoted_rows &rows, size_t col, const size_t *found = nullptr);
 
 // The Householder reduction's reflection vector of step k: v(i) = +0.0 for i < k, then column k
 // of the m-row matrix r (row stride ld) from row k down, with sqrt(sigma) added to v(k), sigma

@@ -166,14 +166,19 @@ int32_t eliminate(const pivoted_rows &rows) {
     bool used[kPanel];
     for (size_t first = 0; first < n; first += kPanel) {
         if (m == 0 && n - first <= kUnblockedTail) {
-            // A small rest without companion: every combination at once.
+            // A small rest without companion: every combination at once, each step's walk over the
+            // rows below also finding the next step's pivot.
+            size_t next = 0;
+            bool found = false;
             for (size_t i = first; i < n; ++i) {
-                if (pivot_step(rows, i) == MATRIX_NO_MEMORY) {
+                if (pivot_step(rows, i, found ? &next : nullptr) == MATRIX_NO_MEMORY) {
                     return MATRIX_NO_MEMORY;
                 }
                 const double p = r[i * n + i];
-                if (!is_zero(p) && i + 1 < n) {
-                    kernels::eliminate_below(n - i - 1, n - i, p, &r[i * n + i], &r[(i + 1) * n + i], n, false);
+                found = !is_zero(p) && i + 1 < n;
+                if (found) {
+                    kernels::eliminate_below(n - i - 1, n - i, p, &r[i * n + i], &r[(i + 1) * n + i], n, false,
+                                             &next);
                 }
             }
             return MATRIX_OK;
@@ -181,8 +186,12 @@ int32_t eliminate(const pivoted_rows &rows) {
         const size_t last = n - first < kPanel ? n : first + kPanel;
         for (size_t strip = first; strip < last; strip += kStrip) {
             const size_t end = last - strip < kStrip ? last : strip + kStrip;
+            // Inside a strip, each step's walk over the rows below completes the next step's
+            // column and finds its pivot on the way.
+            size_t next = 0;
+            bool found = false;
             for (size_t i = strip; i < end; ++i) {
-                if (pivot_step(rows, i) == MATRIX_NO_MEMORY) {
+                if (pivot_step(rows, i, found ? &next : nullptr) == MATRIX_NO_MEMORY) {
                     // Leave exactly what the steps before this one have done.
                     delayed.apply(strip, i, end, last, false, &used[strip - first]);
                     delayed.apply(first, i, last, n, true, used);
@@ -190,9 +199,11 @@ int32_t eliminate(const pivoted_rows &rows) {
                 }
                 const double p = r[i * n + i];
                 used[i - first] = !is_zero(p);
-                if (used[i - first] && i + 1 < end) {
+                found = used[i - first] && i + 1 < end;
+                if (found) {
                     // Combinations within the strip; entry (k, i) keeps x for the factor.
-                    kernels::eliminate_below(n - i - 1, end - i, p, &r[i * n + i], &r[(i + 1) * n + i], n, true);
+                    kernels::eliminate_below(n - i - 1, end - i, p, &r[i * n + i], &r[(i + 1) * n + i], n, true,
+                                             &next);
                 }
             }
             delayed.apply(strip, end, end, last, false, &used[strip - first]);

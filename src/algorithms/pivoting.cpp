@@ -8,7 +8,7 @@
 namespace dorvane {
 
 int32_t pivot_rows(uint32_t col, double *mat, uint32_t mat_rows, uint32_t /*mat_cols*/, double *companion,
-                   uint32_t /*companion_rows*/, uint32_t companion_cols, bool *exchanged) {
+                   uint32_t /*companion_rows*/, uint32_t companion_cols, bool *exchanged, const size_t *found) {
     const size_t n = mat_rows;
     const size_t candidates = n - col;
     // The candidates are searched in a copy of their own, taken from the heap: one request per
@@ -17,16 +17,20 @@ int32_t pivot_rows(uint32_t col, double *mat, uint32_t mat_rows, uint32_t /*mat_
     if (!column.allocate(candidates, 1)) {
         return MATRIX_NO_MEMORY;
     }
-    double *c = column.data();
-    for (size_t t = 0; t < candidates; ++t) {
-        c[t] = mat[(col + t) * n + col];
-    }
-    double best = magnitude(c[0]);
     size_t pivot = col;
-    for (size_t t = 0; t < candidates; ++t) {
-        if (magnitude(c[t]) > best) {
-            best = magnitude(c[t]);
-            pivot = col + t;
+    if (found != nullptr) {
+        pivot = col + *found;
+    } else {
+        double *c = column.data();
+        for (size_t t = 0; t < candidates; ++t) {
+            c[t] = mat[(col + t) * n + col];
+        }
+        double best = magnitude(c[0]);
+        for (size_t t = 0; t < candidates; ++t) {
+            if (magnitude(c[t]) > best) {
+                best = magnitude(c[t]);
+                pivot = col + t;
+            }
         }
     }
     *exchanged = pivot != col;
@@ -41,12 +45,12 @@ int32_t pivot_rows(uint32_t col, double *mat, uint32_t mat_rows, uint32_t /*mat_
     return MATRIX_OK;
 }
 
-int32_t pivot_step(const pivoted_rows &rows, size_t col) {
+int32_t pivot_step(const pivoted_rows &rows, size_t col, const size_t *found) {
     const uint32_t n = static_cast<uint32_t>(rows.n);
     const uint32_t m = rows.companion != nullptr ? static_cast<uint32_t>(rows.companion_cols) : 0;
     bool exchanged = false;
     const int32_t status =
-        pivot_rows(static_cast<uint32_t>(col), rows.mat, n, n, rows.companion, m != 0 ? n : 0, m, &exchanged);
+        pivot_rows(static_cast<uint32_t>(col), rows.mat, n, n, rows.companion, m != 0 ? n : 0, m, &exchanged, found);
     if (status == MATRIX_OK && exchanged && rows.swaps != nullptr) {
         *rows.swaps += 1;
     }

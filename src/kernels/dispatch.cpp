@@ -157,9 +157,10 @@ void add_scaled_row(size_t n, double f, const double *src, double *dst) {
 }
 
 void eliminate_below(size_t rows, size_t width, double p, const double *pivot, double *below, size_t ld,
-                     bool keep_first) {
+                     bool keep_first, size_t *largest) {
     DORVANE_KERNEL_EXPECTS(rows == 0 || ld >= width);
-    at(active_isa()).eliminate_below(rows, width, p, pivot, below, ld, keep_first);
+    DORVANE_KERNEL_EXPECTS(largest == nullptr || (rows >= 1 && width >= 2));
+    at(active_isa()).eliminate_below(rows, width, p, pivot, below, ld, keep_first, largest);
 }
 
 void row_factors(size_t count, const double *pivots, const double *x, double *f) {

@@ -9,16 +9,26 @@
 // Each element gets exactly the rounded operations of the portable loops, with the same
 // operands in the same order; vectors only hold independent elements.
 
+// |x| by clearing the sign bit, as the pivot search takes it (values.h: magnitude).
+inline double without_sign(double x) {
+    uint64_t bits;
+    memcpy(&bits, &x, sizeof bits);
+    bits &= 0x7fffffffffffffffULL;
+    memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
 // One step of elimination: each row's factor from its column 0, then the row combined with the
 // pivot row from column 0 on, or from column 1 on when its column 0 is kept.
 void eliminate_below(size_t rows, size_t width, double p, const double *pivot, double *below, size_t ld,
-                     bool keep_first) {
+                     bool keep_first, size_t *largest) {
     const size_t skip = keep_first ? 1 : 0;
     if (width <= skip) {
         return;
     }
     const size_t count = width - skip;
     const double *src = pivot + skip;
+    double best = 0.0;
     for (size_t t = 0; t < rows; ++t) {
         double *row = &below[t * ld];
         const vec f = splat(-(row[0] / p));
@@ -30,6 +40,11 @@ void eliminate_below(size_t rows, size_t width, double p, const double *pivot, d
         if (j < count) {
             store_part(dst + j, vadd(load_part(dst + j, count - j), vmul(load_part(src + j, count - j), f)),
                        count - j);
+        }
+        // The next step's pivot search, on the row's new column 1, while the row is in the cache.
+        if (largest != nullptr && (t == 0 || without_sign(row[1]) > best)) {
+            best = without_sign(row[1]);
+            *largest = t;
         }
     }
 }

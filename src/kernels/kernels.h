@@ -68,8 +68,12 @@ void add_scaled_row(size_t n, double f, const double *src, double *dst);
 // for every row t, f = -(below(t, 0) / p), then below(t, j) = below(t, j) + pivot[j] * f (the
 // product rounded, then the sum) for j = 0 .. width-1, or for j = 1 .. width-1 when
 // `keep_first` is set, which leaves column 0 holding the value that the factor came from.
+// When `largest` is not null (then rows >= 1 and width >= 2), the walk over the rows also makes
+// the next step's pivot search on their new column 1: *largest = the first t whose
+// |below(t, 1)| is greater than that of every t before it (starting from t = 0; a NaN is never
+// greater), as pivot_rows would find it.
 void eliminate_below(size_t rows, size_t width, double p, const double *pivot, double *below, size_t ld,
-                     bool keep_first);
+                     bool keep_first, size_t *largest);
 
 // The factors of one row over consecutive steps: f[s] = -(x[s] / pivots[s]) for s = 0 ..
 // count-1, the quotient rounded, then negated.
@@ -105,7 +109,7 @@ struct table {
     void (*transpose_in_place)(size_t n, double *m);
     void (*add_scaled_row)(size_t n, double f, const double *src, double *dst);
     void (*eliminate_below)(size_t rows, size_t width, double p, const double *pivot, double *below,
-                            size_t ld, bool keep_first);
+                            size_t ld, bool keep_first, size_t *largest);
     void (*row_factors)(size_t count, const double *pivots, const double *x, double *f);
     void (*factors_and_residues)(size_t count, const double *pivots, double *x, double *f);
     void (*solve_upper)(size_t n, size_t p, const double *u, size_t ldu, double *x, size_t ldx, size_t split,

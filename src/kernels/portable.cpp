@@ -75,12 +75,17 @@ void add_scaled_row(size_t n, double f, const double *src, double *dst) {
 }
 
 void eliminate_below(size_t rows, size_t width, double p, const double *pivot, double *below, size_t ld,
-                     bool keep_first) {
+                     bool keep_first, size_t *largest) {
+    double best = 0.0;
     for (size_t t = 0; t < rows; ++t) {
         double *row = &below[t * ld];
         const double f = -(row[0] / p);
         for (size_t j = keep_first ? 1 : 0; j < width; ++j) {
             row[j] = row[j] + pivot[j] * f;
+        }
+        if (largest != nullptr && (t == 0 || magnitude(row[1]) > best)) {
+            best = magnitude(row[1]);
+            *largest = t;
         }
     }
 }
