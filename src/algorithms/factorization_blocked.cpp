@@ -14,10 +14,14 @@ namespace dorvane {
 namespace fast {
 namespace {
 
-// The stack tile of one block of rows: kTileEntries doubles, kRowsMax rows at most; narrower
-// matrices get more rows, and more rows share each pass over the rows finished before them.
-// Columns per product call, left of the block (where the terms within a call are added row by
-// row, so fewer columns mean less of that work) and from the block on.
+// The stack tile: kTileEntries doubles. While a block of rows is uncertain (a zero divisor inside
+// it would leave the rows after the failing one as they were), the tile holds the block's columns
+// [0, j0 + rows): its L part and its diagonal block, row stride j0 + rows; so the further down the
+// block, the fewer rows fit, at most kRowsMax. Once the block is known to be complete (or where
+// it stops), those columns go to the result, and the tile holds the U part to the right of the
+// diagonal block, a chunk of columns at a time. Columns per product call left of the block:
+// kLeftColumnsPerCall (the terms within a call are added row by row, so fewer columns mean less
+// of that work).
 constexpr size_t kTileEntries = 7168;  // 56 KiB, within the stack budget with the product's packing
 constexpr size_t kRowsMax = 64;
 constexpr size_t kLeftColumnsPerCall = 32;
@@ -26,23 +30,38 @@ constexpr size_t kLeftColumnsPerCall = 32;
 // share a pass over the finished rows, each tile of rows streams them from memory again: 7 rows
 // (6 + 1) cost nearly as much as 12.
 constexpr size_t kRowMultiple = 6;
-constexpr size_t kColumnsPerCall = 256;
 
-// Rows j0 .. j0+rows-1 of the result, all n columns, in the tile w (row stride n). Rows before j0
-// are complete in r. The tile starts at +0.0 and every element holds its running sum s until it
-// is finished.
+// The rows of the block that starts at row j0: as many as the tile holds with their columns
+// [0, j0 + rows), 0 when not even one row fits.
+size_t block_rows(size_t n, size_t j0) {
+    size_t rows = 0;
+    while (rows < kRowsMax && j0 + rows < n && (rows + 1) * (j0 + rows + 1) <= kTileEntries) {
+        ++rows;
+    }
+    if (rows > kRowMultiple && j0 + rows < n) {
+        rows -= rows % kRowMultiple;
+    }
+    return rows;
+}
+
+// Rows j0 .. j0+rows-1 of the result. Rows before j0 are complete in r. Every element holds its
+// running sum s, from +0.0, until it is finished.
 class row_block {
 public:
-    row_block(size_t n, size_t j0, size_t rows, const double *a, const double *r, double *w)
-        : n_(n), j0_(j0), rows_(rows), a_(a), r_(r), w_(w) {}
+    row_block(size_t n, size_t j0, size_t rows, const double *a, double *r, double *w)
+        : n_(n), j0_(j0), rows_(rows), ld_(j0 + rows), a_(a), r_(r), w_(w) {}
 
-    // Columns [0, j0): the L part left of the block; every divisor there is known non-zero.
+    // Columns [0, j0) in the tile: the L part left of the block; every divisor there is known
+    // non-zero.
     void left_part() {
+        for (size_t i = 0; i < rows_ * ld_; ++i) {
+            w_[i] = 0.0;
+        }
         for (size_t k0 = 0; k0 < j0_; k0 += kLeftColumnsPerCall) {
             const size_t k1 = k0 + kLeftColumnsPerCall < j0_ ? k0 + kLeftColumnsPerCall : j0_;
-            earlier_rows_terms(rows_, k0, k1);
+            kernels::multiply_add(rows_, k0, k1 - k0, w_, ld_, r_ + k0, n_, w_ + k0, ld_);
             for (size_t t = 0; t < rows_; ++t) {
-                double *row = w_ + t * n_;
+                double *row = w_ + t * ld_;
                 const double *arow = a_ + (j0_ + t) * n_;
                 for (size_t i = k0; i < k1; ++i) {
                     row[i] = (arow[i] - row[i]) / r_[i * n_ + i];
@@ -52,19 +71,19 @@ public:
         }
     }
 
-    // Columns [j0, j0 + width) with width >= rows: the block's own L part and the start of its U
-    // part. Returns the number of rows finished; fewer than `rows` when row j0 + finished would
-    // divide by the zero diagonal element of the row before it, whose columns [0, j0+finished-1)
-    // are then finished too.
-    size_t diagonal_part(size_t width) {
-        const size_t c1 = j0_ + width;
-        earlier_rows_terms(rows_, j0_, c1);
+    // Columns [j0, j0 + rows) in the tile: the block's own L part and its diagonal block of U.
+    // Returns the number of rows finished; fewer than `rows` when row j0 + finished would divide
+    // by the zero diagonal element of the row before it, whose columns [0, j0+finished-1) are then
+    // finished too.
+    size_t diagonal_part() {
+        const size_t c1 = ld_;
+        kernels::multiply_add(rows_, j0_, rows_, w_, ld_, r_ + j0_, n_, w_ + j0_, ld_);
         for (size_t t = 0; t < rows_; ++t) {
             const size_t j = j0_ + t;
-            double *row = w_ + t * n_;
+            double *row = w_ + t * ld_;
             const double *arow = a_ + j * n_;
             for (size_t i = j0_; i < j; ++i) {
-                const double *above = w_ + (i - j0_) * n_;
+                const double *above = w_ + (i - j0_) * ld_;
                 if (is_zero(above[i])) {
                     return t;
                 }
@@ -78,71 +97,77 @@ public:
         return rows_;
     }
 
-    // Columns [c0, n) of the first `rows` rows: U only.
-    void right_part(size_t rows, size_t c0) {
-        for (size_t k0 = c0; k0 < n_; k0 += kColumnsPerCall) {
-            const size_t k1 = k0 + kColumnsPerCall < n_ ? k0 + kColumnsPerCall : n_;
-            earlier_rows_terms(rows, k0, k1);
+    // Columns [0, count) of row j0 + t, from the tile into the result.
+    void store(size_t t, size_t count) const {
+        copy_entries(r_ + (j0_ + t) * n_, w_ + t * ld_, count);
+    }
+
+    // Columns [j0 + rows, n) of the first `rows` rows, the block's columns [0, j0 + rows) being in
+    // the result: U only, computed in the tile a chunk of columns at a time and then stored (in
+    // place, every element of a chunk is read from the operand before the chunk is stored).
+    void right_part(size_t rows) {
+        const size_t chunk = kTileEntries / rows;
+        for (size_t k0 = ld_; k0 < n_; k0 += chunk) {
+            const size_t width = n_ - k0 < chunk ? n_ - k0 : chunk;
+            for (size_t i = 0; i < rows * width; ++i) {
+                w_[i] = 0.0;
+            }
+            kernels::multiply_add(rows, j0_, width, r_ + j0_ * n_, n_, r_ + k0, n_, w_, width);
             for (size_t t = 0; t < rows; ++t) {
-                double *row = w_ + t * n_;
-                const double *arow = a_ + (j0_ + t) * n_;
+                double *row = w_ + t * width;
+                const double *lrow = r_ + (j0_ + t) * n_;
+                const double *arow = a_ + (j0_ + t) * n_ + k0;
                 for (size_t i = j0_; i < j0_ + t; ++i) {
-                    kernels::add_scaled_row(k1 - k0, row[i], w_ + (i - j0_) * n_ + k0, row + k0);
+                    kernels::add_scaled_row(width, lrow[i], w_ + (i - j0_) * width, row);
                 }
-                for (size_t k = k0; k < k1; ++k) {
+                for (size_t k = 0; k < width; ++k) {
                     row[k] = arow[k] - row[k];
                 }
+            }
+            for (size_t t = 0; t < rows; ++t) {
+                copy_entries(r_ + (j0_ + t) * n_ + k0, w_ + t * width, width);
             }
         }
     }
 
 private:
-    // Adds the terms i < j0 (rows finished before the block) to columns [k0, k1) of the first
-    // `rows` rows, or the terms i < k0 when the columns lie left of the block.
-    void earlier_rows_terms(size_t rows, size_t k0, size_t k1) {
-        const size_t depth = k0 < j0_ ? k0 : j0_;
-        kernels::multiply_add(rows, depth, k1 - k0, w_, n_, r_ + k0, n_, w_ + k0, n_);
-    }
-
     size_t n_;
     size_t j0_;
     size_t rows_;
+    size_t ld_;
     const double *a_;
-    const double *r_;
+    double *r_;
     double *w_;
 };
 
 }  // namespace
 
 int32_t factorize(size_t n, const double *a, double *r) {
-    size_t block = kTileEntries / n;
-    block = block > kRowsMax ? kRowsMax : block;
-    if (block > kRowMultiple) {
-        block -= block % kRowMultiple;
-    }
-    if (block == 0) {
-        return straightforward::factorize_rows(n, 0, a, r);
-    }
     alignas(64) double w[kTileEntries];
-    for (size_t j0 = 0; j0 < n; j0 += block) {
+    for (size_t j0 = 0; j0 < n;) {
         if (j0 >= 1 && is_zero(r[(j0 - 1) * n + j0 - 1])) {
             return straightforward::factorize_rows(n, j0, a, r);  // stops in row j0
         }
-        const size_t rows = n - j0 < block ? n - j0 : block;
-        for (size_t i = 0; i < rows * n; ++i) {
-            w[i] = 0.0;
+        const size_t rows = block_rows(n, j0);
+        if (rows == 0) {
+            return straightforward::factorize_rows(n, j0, a, r);  // not one row fits the tile
         }
         row_block b(n, j0, rows, a, r, w);
         b.left_part();
-        const size_t width = n - j0 < kColumnsPerCall ? n - j0 : (rows > kColumnsPerCall ? rows : kColumnsPerCall);
-        const size_t finished = b.diagonal_part(width);
-        b.right_part(finished, j0 + width);
-        copy_entries(r + j0 * n, w, finished * n);
+        const size_t finished = b.diagonal_part();
+        for (size_t t = 0; t < finished; ++t) {
+            b.store(t, j0 + rows);
+        }
         if (finished < rows) {
-            // Row j0 + finished stops before its column j0 + finished - 1.
-            copy_entries(r + (j0 + finished) * n, w + finished * n, j0 + finished - 1);
+            // Row j0 + finished stops before its column j0 + finished - 1; the finished rows (at
+            // least the first: its divisors were all checked) get their U part, in the tile,
+            // which that row has left by then.
+            b.store(finished, j0 + finished - 1);
+            b.right_part(finished);
             return MATRIX_ZERO_DIVISOR;
         }
+        b.right_part(rows);
+        j0 += rows;
     }
     return MATRIX_OK;
 }
