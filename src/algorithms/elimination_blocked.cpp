@@ -2,10 +2,18 @@
 // Blocked elimination: the same exchanges and the same rounded operations as the step-by-step
 // elimination (elimination_steps.cpp), with the combinations delayed and applied by the product
 // kernel.
+#include <stdint.h>
+#include <string.h>
+
 #include "algorithms/algorithms.h"
 #include "dorvane.h"
 #include "kernels/kernels.h"
+#include "kernels/levels.h"
 #include "values.h"
+
+#if defined(DORVANE_X86)
+#include <xmmintrin.h>
+#endif
 
 namespace dorvane {
 namespace fast {
@@ -79,9 +87,61 @@ struct step_runs {
 // the whole group), then the steps within the group, row by row.
 constexpr size_t kPivotGroup = 6;
 
+// Columns of the companion that a panel's combinations may change, when the others provably keep
+// their bits (eliminator::companion_spans): at most kMaxSpans ranges, gaps of up to kSpanGap
+// columns included in them (computing a column changes nothing either).
+constexpr size_t kMaxSpans = 32;
+constexpr size_t kSpanGap = 32;
+
+struct column_spans {
+    size_t count = 0;
+    size_t bounds[kMaxSpans][2];
+};
+
+inline uint64_t bits_of(double x) {
+    uint64_t bits;
+    memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+inline bool is_finite(double x) {
+    return (bits_of(x) & 0x7ff0000000000000ULL) != 0x7ff0000000000000ULL;
+}
+
+// Whether the arithmetic is IEEE's default: rounding to nearest, subnormals neither flushed nor
+// read as zero (the caller's floating-point state, which the library never changes). Under
+// rounding down +0.0 + -0.0 is -0.0, and a flushed subnormal x + 0.0 is not x; elsewhere than on
+// x86 the state is not asked, and the answer is no.
+inline bool default_arithmetic() {
+#if defined(DORVANE_X86)
+    return (_mm_getcsr() & 0xE040u) == 0;  // rounding control, flush to zero, denormals are zero
+#else
+    return false;
+#endif
+}
+
+// Whether the companion holds no -0.0 and no NaN. Then no -0.0 ever appears in it (a rounded sum
+// is -0.0 only when both terms are; a product and an exchange move no -0.0 into it that the sum
+// keeps), and no signalling NaN: an entry x of it stays x bit for bit under x + t for t = +0.0
+// or -0.0.
+inline bool without_negative_zero_or_nan(const double *c, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t bits = bits_of(c[i]);
+        if (bits == 0x8000000000000000ULL || (!is_finite(c[i]) && (bits & 0x000fffffffffffffULL) != 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class eliminator {
 public:
-    eliminator(double *r, size_t n, double *c, size_t m) : r_(r), n_(n), c_(c), m_(m) {}
+    eliminator(double *r, size_t n, double *c, size_t m)
+        : r_(r),
+          n_(n),
+          c_(c),
+          m_(m),
+          sparse_companion_(m != 0 && default_arithmetic() && without_negative_zero_or_nan(c, n * m)) {}
 
     // What the steps first .. last - 1 still owe to columns from .. to - 1, and to the companion
     // and the residues in the steps' own columns when `with_residues` is set. used[s - first] tells
@@ -106,10 +166,15 @@ public:
                 combine(i, 1, owed, from, to, with_residues, f);
             }
         }
+        column_spans spans;
+        const bool sparse = with_residues && sparse_companion_;
+        if (sparse) {
+            companion_spans(steps, spans);
+        }
         for (size_t k0 = last; k0 < n_; k0 += kRowTile) {
             const size_t rows = n_ - k0 < kRowTile ? n_ - k0 : kRowTile;
             factors(k0, rows, steps, with_residues, f);
-            combine(k0, rows, steps, from, to, with_residues, f);
+            combine(k0, rows, steps, from, to, with_residues, f, sparse ? &spans : nullptr);
         }
     }
 
@@ -132,10 +197,56 @@ private:
         }
     }
 
+    // The columns of the companion in which some pivot row of the steps holds anything but +0.0.
+    // In every other column j, each combination adds f * (+0.0), which is +0.0 or -0.0 when the
+    // factor f is finite, to an entry that is not -0.0 and no NaN (sparse_companion_): the entry
+    // keeps its bits, so leaving those terms out changes nothing. (An identity companion, as the
+    // inverse's, stays zero right of the pivot rows' columns: about half of its updates.)
+    void companion_spans(const step_runs &steps, column_spans &spans) const {
+        spans.count = 0;
+        for (size_t j = 0; j < m_; ++j) {
+            bool nonzero = false;
+            for (size_t q = 0; q < steps.count && !nonzero; ++q) {
+                for (size_t s = steps.bounds[q][0]; s < steps.bounds[q][1] && !nonzero; ++s) {
+                    nonzero = bits_of(c_[s * m_ + j]) != 0;
+                }
+            }
+            if (!nonzero) {
+                continue;
+            }
+            if (spans.count != 0 && j - spans.bounds[spans.count - 1][1] <= kSpanGap) {
+                spans.bounds[spans.count - 1][1] = j + 1;
+            } else if (spans.count == kMaxSpans) {
+                spans.bounds[spans.count - 1][1] = m_;  // every column from here on
+                return;
+            } else {
+                spans.bounds[spans.count][0] = j;
+                spans.bounds[spans.count][1] = j + 1;
+                ++spans.count;
+            }
+        }
+    }
+
+    // Whether every factor of rows 0 .. rows - 1 in f over the steps is finite.
+    static bool finite_factors(size_t rows, const step_runs &steps, const double *f) {
+        for (size_t t = 0; t < rows; ++t) {
+            for (size_t q = 0; q < steps.count; ++q) {
+                for (size_t s = steps.bounds[q][0]; s < steps.bounds[q][1]; ++s) {
+                    if (!is_finite(f[t * kPanel + (s - steps.first)])) {
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
     // The delayed combinations of rows k0 .. k0 + rows - 1, each run of steps one product update
-    // in ascending step order (consecutive step ranges continue the same sums).
+    // in ascending step order (consecutive step ranges continue the same sums). With `spans`, the
+    // companion's only in those columns when every factor is finite (companion_spans).
     void combine(size_t k0, size_t rows, const step_runs &steps, size_t from, size_t to, bool companion,
-                 const double *f) const {
+                 const double *f, const column_spans *spans = nullptr) const {
+        const bool restricted = companion && m_ != 0 && spans != nullptr && finite_factors(rows, steps, f);
         for (size_t q = 0; q < steps.count; ++q) {
             const size_t s = steps.bounds[q][0];
             const size_t e = steps.bounds[q][1];
@@ -144,7 +255,13 @@ private:
                 kernels::multiply_add(rows, e - s, to - from, fs, kPanel, &r_[s * n_ + from], n_,
                                       &r_[k0 * n_ + from], n_);
             }
-            if (companion && m_ != 0) {
+            if (restricted) {
+                for (size_t t = 0; t < spans->count; ++t) {
+                    const size_t j0 = spans->bounds[t][0];
+                    kernels::multiply_add(rows, e - s, spans->bounds[t][1] - j0, fs, kPanel, &c_[s * m_ + j0], m_,
+                                          &c_[k0 * m_ + j0], m_);
+                }
+            } else if (companion && m_ != 0) {
                 kernels::multiply_add(rows, e - s, m_, fs, kPanel, &c_[s * m_], m_, &c_[k0 * m_], m_);
             }
         }
@@ -154,6 +271,7 @@ private:
     size_t n_;
     double *c_;
     size_t m_;
+    bool sparse_companion_;
 };
 
 }  // namespace

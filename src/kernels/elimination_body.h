@@ -31,7 +31,18 @@ void eliminate_below(size_t rows, size_t width, double p, const double *pivot, d
     double best = 0.0;
     for (size_t t = 0; t < rows; ++t) {
         double *row = &below[t * ld];
-        const vec f = splat(-(row[0] / p));
+        const double factor = -(row[0] / p);
+        // The next step's pivot search, on the row's new column 1, while the row is in the cache:
+        // the new value computed once more as a scalar, the same rounded product and sum as its
+        // lane below (read back from memory, it would wait for the vector store to retire).
+        if (largest != nullptr) {
+            const double next = without_sign(row[1] + pivot[1] * factor);
+            if (t == 0 || next > best) {
+                best = next;
+                *largest = t;
+            }
+        }
+        const vec f = splat(factor);
         double *dst = row + skip;
         size_t j = 0;
         for (; j + kLanes <= count; j += kLanes) {
@@ -40,11 +51,6 @@ void eliminate_below(size_t rows, size_t width, double p, const double *pivot, d
         if (j < count) {
             store_part(dst + j, vadd(load_part(dst + j, count - j), vmul(load_part(src + j, count - j), f)),
                        count - j);
-        }
-        // The next step's pivot search, on the row's new column 1, while the row is in the cache.
-        if (largest != nullptr && (t == 0 || without_sign(row[1]) > best)) {
-            best = without_sign(row[1]);
-            *largest = t;
         }
     }
 }

@@ -7,6 +7,7 @@
 // allow. Output buffers start as canaries and run past their shapes, so stray writes show.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <random>
 #include <string>
@@ -23,9 +24,9 @@ using testing_support::vec;
 
 constexpr size_t kSpare = 3;
 
-// Orders on both sides of the strip (16 steps) and panel (64 steps) edges, and of the row tiles
-// below a panel (64 rows).
-constexpr uint32_t kOrders[] = {0, 1, 2, 3, 15, 16, 17, 31, 33, 63, 64, 65, 97, 129, 161, 200};
+// Orders on both sides of the strip (8 steps) and panel (64 steps) edges, of the row tiles below
+// a panel (96 rows), and of the inverse's staged strips (128 columns, from order 160 on).
+constexpr uint32_t kOrders[] = {0, 1, 2, 3, 8, 9, 15, 16, 17, 31, 33, 63, 64, 65, 97, 129, 161, 200};
 
 // How an operand is built.
 enum class kind {
@@ -198,6 +199,75 @@ TEST(EliminationDifferential, TriangularizationOfLargerOrdersWithIdentityCompani
             const vec a = gen.matrix(k, n, n);
             const vec b = testing_support::identity(n);
             check('t', a, n, &b, n, placement::in_place, std::string(name(k)) + ", identity companion in place");
+        }
+    }
+}
+
+// A companion without -0.0 and NaN (an identity above all, as the inverse's) takes a panel's
+// combinations only in the columns where the panel's pivot rows hold anything but +0.0, and only
+// while every factor is finite: the terms left out, f * (+0.0), would not change a bit. Here the
+// rows below the first panel give factors of -0.0 (zero rows), +-inf (infinite entries) and NaN,
+// alone or together in one tile of rows; the companion is the identity, the identity with finite
+// entries added, the identity with one -0.0 or one NaN (no skipping), and the whole is run again
+// rounding downwards, where +0.0 + -0.0 is -0.0 and nothing may be skipped.
+TEST(EliminationDifferential, CompanionTermsLeftOutOnlyWhereTheyKeepEveryBit) {
+    generator gen(16);
+    const double inf = testing_support::inf();
+    struct factors_case {
+        const char *label;
+        double below;  // the value of the rows below the first panel in its columns
+        uint32_t rows;  // how many of those rows take it (the others stay finite)
+    };
+    const factors_case cases[] = {
+        {"factors of -0.0 (zero rows)", 0.0, 1000},
+        {"factors of -inf in some rows", inf, 3},
+        {"factors of +inf in some rows", -inf, 3},
+        {"NaN factors in some rows", testing_support::qnan(), 2},
+        {"all finite", 0.5, 0},
+    };
+    for (uint32_t n : {100u, 170u}) {
+        for (const factors_case &c : cases) {
+            // The first panel's pivots dominate their columns, so the rows below keep their values
+            // there until their factors are taken; below its diagonal the panel holds -0.0, so the
+            // pivot rows' factors are +0.0 and their companion rows keep +0.0 even rounding down.
+            // Row 64, the next pivot, takes no combination after the first panel's.
+            vec a = gen.matrix(kind::plain, n, n);
+            for (uint32_t r = 0; r < n; ++r) {
+                for (uint32_t col = 0; col < 64 && col < n; ++col) {
+                    double &x = a[static_cast<size_t>(r) * n + col];
+                    if (r < 64) {
+                        x = r == col ? 1e6 + r : (col > r ? gen.uniform() : -0.0);
+                    } else if (r - 64 < c.rows || c.rows == 1000) {
+                        x = col == (r * 7) % 64 ? c.below : (c.rows == 1000 ? 0.0 : gen.uniform());
+                    }
+                }
+            }
+            a[64 * static_cast<size_t>(n) + 64] = 1e6;
+            struct companion_case {
+                const char *label;
+                vec b;
+            };
+            vec finite_added = testing_support::identity(n);
+            for (uint32_t r = 0; r < n; ++r) {
+                finite_added[static_cast<size_t>(r) * n + gen.pick(n)] = gen.uniform();
+            }
+            vec negative_zero = testing_support::identity(n);
+            negative_zero[64 * static_cast<size_t>(n) + 90] = -0.0;  // in a column no early pivot row holds
+            vec with_nan = testing_support::identity(n);
+            with_nan[static_cast<size_t>(n / 2) * n + 3] = testing_support::qnan();
+            const companion_case companions[] = {{"identity", testing_support::identity(n)},
+                                                 {"identity with finite entries", finite_added},
+                                                 {"identity with one -0.0", negative_zero},
+                                                 {"identity with one NaN", with_nan}};
+            for (const companion_case &b : companions) {
+                const std::string label = std::string(c.label) + ", companion " + b.label;
+                check('t', a, n, &b.b, n, placement::distinct, label);
+            }
+            check('i', a, n, nullptr, 0, placement::distinct, c.label);
+            ASSERT_EQ(0, std::fesetround(FE_DOWNWARD));
+            check('t', a, n, &companions[0].b, n, placement::distinct, std::string(c.label) + ", rounding down");
+            check('i', a, n, nullptr, 0, placement::distinct, std::string(c.label) + ", rounding down");
+            ASSERT_EQ(0, std::fesetround(FE_TONEAREST));
         }
     }
 }
