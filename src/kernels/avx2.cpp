@@ -2,6 +2,7 @@
 // The kernels of the AVX2 level: 4 doubles per vector. The transposes move 4 x 4 groups through
 // SSE2 registers, as at the SSE2 level.
 #include "kernels/levels.h"
+#include "values.h"
 
 #if defined(DORVANE_X86)
 #include <stddef.h>

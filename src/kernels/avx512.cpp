@@ -2,6 +2,7 @@
 // The kernels of the AVX-512 level: 8 doubles per vector; the transposes move 8 x 8 groups in
 // registers, so that every cache line of either matrix is read or written whole, at once.
 #include "kernels/levels.h"
+#include "values.h"
 
 #if defined(DORVANE_X86)
 #include <stddef.h>

@@ -9,15 +9,6 @@
 // Each element gets exactly the rounded operations of the portable loops, with the same
 // operands in the same order; vectors only hold independent elements.
 
-// |x| by clearing the sign bit, as the pivot search takes it (values.h: magnitude).
-inline double without_sign(double x) {
-    uint64_t bits;
-    memcpy(&bits, &x, sizeof bits);
-    bits &= 0x7fffffffffffffffULL;
-    memcpy(&x, &bits, sizeof x);
-    return x;
-}
-
 // One step of elimination: each row's factor from its column 0, then the row combined with the
 // pivot row from column 0 on, or from column 1 on when its column 0 is kept.
 void eliminate_below(size_t rows, size_t width, double p, const double *pivot, double *below, size_t ld,
@@ -36,7 +27,7 @@ void eliminate_below(size_t rows, size_t width, double p, const double *pivot, d
         // the new value computed once more as a scalar, the same rounded product and sum as its
         // lane below (read back from memory, it would wait for the vector store to retire).
         if (largest != nullptr) {
-            const double next = without_sign(row[1] + pivot[1] * factor);
+            const double next = magnitude(row[1] + pivot[1] * factor);
             if (t == 0 || next > best) {
                 best = next;
                 *largest = t;

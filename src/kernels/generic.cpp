@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "kernels/levels.h"
+#include "values.h"
 
 namespace dorvane {
 namespace kernels {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The kernels of the SSE2 level: 2 doubles per vector. The baseline of every x86 build.
 #include "kernels/levels.h"
+#include "values.h"
 
 #if defined(DORVANE_X86)
 #include <stddef.h>
