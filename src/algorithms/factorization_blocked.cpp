@@ -2,9 +2,10 @@
 // The factorization a block of rows at a time, with the bits of the row-by-row loops
 // (factorization_rows.cpp): the same sums, the terms over the rows finished before the block
 // added by the product kernel (kernels::multiply_add continues a sum held in memory exactly), the
-// terms within the block by row updates, each sum still in ascending order. A block is built in a
-// tile on the stack and copied into the result only when it is known what the row-by-row loops
-// would have written, so that a zero divisor leaves exactly their partial state.
+// terms within the block by row updates, each sum still in ascending order. A block's columns
+// that a zero divisor inside it could leave unwritten are built away from their place in the
+// result and copied there only when it is known what the row-by-row loops would have written, so
+// that a zero divisor leaves exactly their partial state.
 #include "algorithms/algorithms.h"
 #include "dorvane.h"
 #include "kernels/kernels.h"
@@ -14,14 +15,12 @@ namespace dorvane {
 namespace fast {
 namespace {
 
-// The stack tile: kTileEntries doubles. While a block of rows is uncertain (a zero divisor inside
-// it would leave the rows after the failing one as they were), the tile holds the block's columns
-// [0, j0 + rows): its L part and its diagonal block, row stride j0 + rows; so the further down the
-// block, the fewer rows fit, at most kRowsMax. Once the block is known to be complete (or where
-// it stops), those columns go to the result, and the tile holds the U part to the right of the
-// diagonal block, a chunk of columns at a time. Columns per product call left of the block:
-// kLeftColumnsPerCall (the terms within a call are added row by row, so fewer columns mean less
-// of that work).
+// The stack tile: kTileEntries doubles. It holds a block's uncertain columns [0, j0 + rows) (its L
+// part and its diagonal block) when nothing better is at hand, so the further down the block, the
+// fewer rows fit, at most kRowsMax; in place it also holds the U part to the right of a finished
+// block, a chunk of columns at a time. Columns per product call left of the block:
+// kLeftColumnsPerCall (the terms within a call are added row by row, so fewer columns mean less of
+// that work).
 constexpr size_t kTileEntries = 7168;  // 56 KiB, within the stack budget with the product's packing
 constexpr size_t kRowsMax = 64;
 constexpr size_t kLeftColumnsPerCall = 32;
@@ -31,9 +30,19 @@ constexpr size_t kLeftColumnsPerCall = 32;
 // (6 + 1) cost nearly as much as 12.
 constexpr size_t kRowMultiple = 6;
 
-// The rows of the block that starts at row j0: as many as the tile holds with their columns
-// [0, j0 + rows), 0 when not even one row fits.
-size_t block_rows(size_t n, size_t j0) {
+// With a result apart from the operand, the U part of finished rows right of column K is left
+// for later (it is computed a panel of columns at a time for all finished rows, `extend`), and
+// that part of the result, which nothing reads until then, holds the next block's uncertain
+// columns instead of the tile: in pieces of the spare width, so that blocks of kSpareRows rows fit
+// almost to the end. Pieces narrower than kMinPiece would cost more in calls than they save.
+constexpr size_t kSpareRows = 64;
+constexpr size_t kMinPiece = 32;
+// Finished rows brought up to date together in `extend`: they share each pass over the rows above.
+constexpr size_t kExtendRows = 48;
+
+// The rows of the block that starts at row j0 when its uncertain columns are in the tile: as many
+// as the tile holds with their columns [0, j0 + rows), 0 when not even one row fits.
+size_t tile_rows(size_t n, size_t j0) {
     size_t rows = 0;
     while (rows < kRowsMax && j0 + rows < n && (rows + 1) * (j0 + rows + 1) <= kTileEntries) {
         ++rows;
@@ -44,115 +53,206 @@ size_t block_rows(size_t n, size_t j0) {
     return rows;
 }
 
-// Rows j0 .. j0+rows-1 of the result. Rows before j0 are complete in r. Every element holds its
-// running sum s, from +0.0, until it is finished.
+// Where a block's uncertain columns live: column c of block row t at
+// base + ((c / width) * rows + t) * ld + c % width, pieces of `width` columns one after another,
+// each piece `rows` rows of stride ld. The tile is one piece.
+struct block_store {
+    double *base;
+    size_t ld;
+    size_t width;
+    size_t rows;
+
+    double *at(size_t t, size_t c) const { return base + ((c / width) * rows + t) * ld + c % width; }
+    // The end of the piece that holds column c, cut to `limit`.
+    size_t piece_end(size_t c, size_t limit) const {
+        const size_t end = (c / width + 1) * width;
+        return end < limit ? end : limit;
+    }
+};
+
+// Rows j0 .. j0+rows-1 of the result. Rows before j0 are finished in r, up to column k of their U
+// part. Every element holds its running sum s, from +0.0, until it is finished.
 class row_block {
 public:
-    row_block(size_t n, size_t j0, size_t rows, const double *a, double *r, double *w)
-        : n_(n), j0_(j0), rows_(rows), ld_(j0 + rows), a_(a), r_(r), w_(w) {}
+    row_block(size_t n, size_t j0, const block_store &s, const double *a, double *r)
+        : n_(n), j0_(j0), rows_(s.rows), end_(j0 + s.rows), s_(s), a_(a), r_(r) {}
 
-    // Columns [0, j0) in the tile: the L part left of the block; every divisor there is known
-    // non-zero.
-    void left_part() {
-        for (size_t i = 0; i < rows_ * ld_; ++i) {
-            w_[i] = 0.0;
+    // Columns [0, j0): the L part left of the block; every divisor there is known non-zero.
+    void left_part() const {
+        for (size_t t = 0; t < rows_; ++t) {
+            for (size_t c = 0; c < end_; c = s_.piece_end(c, end_)) {
+                double *piece = s_.at(t, c);
+                const size_t count = s_.piece_end(c, end_) - c;
+                for (size_t i = 0; i < count; ++i) {
+                    piece[i] = 0.0;
+                }
+            }
         }
-        for (size_t k0 = 0; k0 < j0_; k0 += kLeftColumnsPerCall) {
-            const size_t k1 = k0 + kLeftColumnsPerCall < j0_ ? k0 + kLeftColumnsPerCall : j0_;
-            kernels::multiply_add(rows_, k0, k1 - k0, w_, ld_, r_ + k0, n_, w_ + k0, ld_);
+        for (size_t k0 = 0; k0 < j0_;) {
+            size_t k1 = k0 + kLeftColumnsPerCall < j0_ ? k0 + kLeftColumnsPerCall : j0_;
+            k1 = s_.piece_end(k0, k1);
+            add_products(k0, k0, k1);
             for (size_t t = 0; t < rows_; ++t) {
-                double *row = w_ + t * ld_;
+                double *row = s_.at(t, k0) - k0;
                 const double *arow = a_ + (j0_ + t) * n_;
                 for (size_t i = k0; i < k1; ++i) {
                     row[i] = (arow[i] - row[i]) / r_[i * n_ + i];
                     kernels::add_scaled_row(k1 - i - 1, row[i], r_ + i * n_ + i + 1, row + i + 1);
                 }
             }
+            k0 = k1;
         }
     }
 
-    // Columns [j0, j0 + rows) in the tile: the block's own L part and its diagonal block of U.
-    // Returns the number of rows finished; fewer than `rows` when row j0 + finished would divide
-    // by the zero diagonal element of the row before it, whose columns [0, j0+finished-1) are then
-    // finished too.
-    size_t diagonal_part() {
-        const size_t c1 = ld_;
-        kernels::multiply_add(rows_, j0_, rows_, w_, ld_, r_ + j0_, n_, w_ + j0_, ld_);
+    // Columns [j0, j0 + rows): the block's own L part and its diagonal block of U. Returns the
+    // number of rows finished; fewer than `rows` when row j0 + finished would divide by the zero
+    // diagonal element of the row before it, whose columns [0, j0+finished-1) are then finished
+    // too.
+    size_t diagonal_part() const {
+        add_products(j0_, j0_, end_);
         for (size_t t = 0; t < rows_; ++t) {
             const size_t j = j0_ + t;
-            double *row = w_ + t * ld_;
             const double *arow = a_ + j * n_;
             for (size_t i = j0_; i < j; ++i) {
-                const double *above = w_ + (i - j0_) * ld_;
-                if (is_zero(above[i])) {
+                const double divisor = *s_.at(i - j0_, i);
+                if (is_zero(divisor)) {
                     return t;
                 }
-                row[i] = (arow[i] - row[i]) / above[i];
-                kernels::add_scaled_row(c1 - i - 1, row[i], above + i + 1, row + i + 1);
+                double *x = s_.at(t, i);
+                *x = (arow[i] - *x) / divisor;
+                for (size_t c = i + 1; c < end_; c = s_.piece_end(c, end_)) {
+                    kernels::add_scaled_row(s_.piece_end(c, end_) - c, *x, s_.at(i - j0_, c), s_.at(t, c));
+                }
             }
-            for (size_t k = j; k < c1; ++k) {
-                row[k] = arow[k] - row[k];
+            for (size_t k = j; k < end_; ++k) {
+                double *x = s_.at(t, k);
+                *x = arow[k] - *x;
             }
         }
         return rows_;
     }
 
-    // Columns [0, count) of row j0 + t, from the tile into the result.
+    // Columns [0, count) of row j0 + t, from the store into the result.
     void store(size_t t, size_t count) const {
-        copy_entries(r_ + (j0_ + t) * n_, w_ + t * ld_, count);
+        for (size_t c = 0; c < count; c = s_.piece_end(c, count)) {
+            copy_entries(r_ + (j0_ + t) * n_ + c, s_.at(t, c), s_.piece_end(c, count) - c);
+        }
     }
 
-    // Columns [j0 + rows, n) of the first `rows` rows, the block's columns [0, j0 + rows) being in
-    // the result: U only, computed in the tile a chunk of columns at a time and then stored (in
-    // place, every element of a chunk is read from the operand before the chunk is stored).
-    void right_part(size_t rows) {
-        const size_t chunk = kTileEntries / rows;
-        for (size_t k0 = ld_; k0 < n_; k0 += chunk) {
-            const size_t width = n_ - k0 < chunk ? n_ - k0 : chunk;
-            for (size_t i = 0; i < rows * width; ++i) {
-                w_[i] = 0.0;
-            }
-            kernels::multiply_add(rows, j0_, width, r_ + j0_ * n_, n_, r_ + k0, n_, w_, width);
+    // Columns [from, to) of the U part of the first `rows` rows, their columns [0, j0 + rows)
+    // being in the result, every row above them finished in those columns: the terms over the
+    // rows above in one product, those within the block row by row. In `w` (a tile of
+    // kTileEntries) a chunk of columns at a time, then stored: in place, every element of a chunk
+    // is read from the operand before the chunk is stored. Without `w`, in the result itself.
+    void right_part(size_t rows, size_t from, size_t to, double *w) const {
+        const size_t chunk = w != nullptr ? kTileEntries / rows : to - from;
+        for (size_t k0 = from; k0 < to; k0 += chunk) {
+            const size_t width = to - k0 < chunk ? to - k0 : chunk;
+            double *c = w != nullptr ? w : r_ + j0_ * n_ + k0;
+            const size_t ldc = w != nullptr ? width : n_;
             for (size_t t = 0; t < rows; ++t) {
-                double *row = w_ + t * width;
+                for (size_t k = 0; k < width; ++k) {
+                    c[t * ldc + k] = 0.0;
+                }
+            }
+            kernels::multiply_add(rows, j0_, width, r_ + j0_ * n_, n_, r_ + k0, n_, c, ldc);
+            for (size_t t = 0; t < rows; ++t) {
+                double *row = c + t * ldc;
                 const double *lrow = r_ + (j0_ + t) * n_;
                 const double *arow = a_ + (j0_ + t) * n_ + k0;
                 for (size_t i = j0_; i < j0_ + t; ++i) {
-                    kernels::add_scaled_row(width, lrow[i], w_ + (i - j0_) * width, row);
+                    kernels::add_scaled_row(width, lrow[i], c + (i - j0_) * ldc, row);
                 }
                 for (size_t k = 0; k < width; ++k) {
                     row[k] = arow[k] - row[k];
                 }
             }
-            for (size_t t = 0; t < rows; ++t) {
-                copy_entries(r_ + (j0_ + t) * n_ + k0, w_ + t * width, width);
+            if (w != nullptr) {
+                for (size_t t = 0; t < rows; ++t) {
+                    copy_entries(r_ + (j0_ + t) * n_ + k0, w + t * width, width);
+                }
             }
         }
     }
 
 private:
+    // Columns [c0, c1) of the store gain the terms of columns [0, k) of the store, each times the
+    // finished U rows 0 .. k-1 in those columns: piece by piece, in ascending order.
+    void add_products(size_t k, size_t c0, size_t c1) const {
+        for (size_t o = c0; o < c1; o = s_.piece_end(o, c1)) {
+            const size_t o1 = s_.piece_end(o, c1);
+            for (size_t i = 0; i < k; i = s_.piece_end(i, k)) {
+                const size_t i1 = s_.piece_end(i, k);
+                kernels::multiply_add(rows_, i1 - i, o1 - o, s_.at(0, i), s_.ld, r_ + i * n_ + o, n_, s_.at(0, o),
+                                      s_.ld);
+            }
+        }
+    }
+
     size_t n_;
     size_t j0_;
     size_t rows_;
-    size_t ld_;
+    size_t end_;
+    block_store s_;
     const double *a_;
     double *r_;
-    double *w_;
 };
 
-}  // namespace
+// Columns [from, to) of the U part of rows 0 .. rows-1, whose L parts are finished, as are their
+// U parts left of `from` (from >= rows): in the result, which is apart from the operand, a group
+// of rows at a time.
+void extend(size_t n, size_t rows, size_t from, size_t to, const double *a, double *r) {
+    if (from >= to) {
+        return;
+    }
+    const size_t width = to - from;
+    for (size_t t = 0; t < rows; ++t) {
+        for (size_t k = from; k < to; ++k) {
+            r[t * n + k] = 0.0;
+        }
+    }
+    for (size_t g = 0; g < rows; g += kExtendRows) {
+        const size_t end = rows - g < kExtendRows ? rows : g + kExtendRows;
+        kernels::multiply_add(end - g, g, width, r + g * n, n, r + from, n, r + g * n + from, n);
+        for (size_t t = g; t < end; ++t) {
+            double *row = r + t * n + from;
+            for (size_t i = g; i < t; ++i) {
+                kernels::add_scaled_row(width, r[t * n + i], r + i * n + from, row);
+            }
+            const double *arow = a + t * n + from;
+            for (size_t k = 0; k < width; ++k) {
+                row[k] = arow[k] - row[k];
+            }
+        }
+    }
+}
 
-int32_t factorize(size_t n, const double *a, double *r) {
-    alignas(64) double w[kTileEntries];
+// The rows of a block at j0 whose uncertain columns fit in the spare part of the result, when
+// the U part of rows 0 .. j0-1 is left for later from column max(k, j0 + rows) on; 0 when no
+// block fits there.
+size_t spare_rows(size_t n, size_t j0, size_t k) {
+    for (size_t rows = n - j0 < kSpareRows ? n - j0 : kSpareRows; rows > 0;) {
+        const size_t from = k > j0 + rows ? k : j0 + rows;
+        const size_t width = n - from;
+        if (width >= kMinPiece && (j0 + rows + width - 1) / width * rows <= j0) {
+            return rows;
+        }
+        rows = rows > kRowMultiple ? rows - kRowMultiple : rows - 1;
+    }
+    return 0;
+}
+
+// In place: each block's U part right of it is computed as soon as the block is finished.
+int32_t factorize_in_place(size_t n, double *r, double *w) {
     for (size_t j0 = 0; j0 < n;) {
         if (j0 >= 1 && is_zero(r[(j0 - 1) * n + j0 - 1])) {
-            return straightforward::factorize_rows(n, j0, a, r);  // stops in row j0
+            return straightforward::factorize_rows(n, j0, r, r);  // stops in row j0
         }
-        const size_t rows = block_rows(n, j0);
+        const size_t rows = tile_rows(n, j0);
         if (rows == 0) {
-            return straightforward::factorize_rows(n, j0, a, r);  // not one row fits the tile
+            return straightforward::factorize_rows(n, j0, r, r);  // not one row fits the tile
         }
-        row_block b(n, j0, rows, a, r, w);
+        const row_block b(n, j0, {w, j0 + rows, j0 + rows, rows}, r, r);
         b.left_part();
         const size_t finished = b.diagonal_part();
         for (size_t t = 0; t < finished; ++t) {
@@ -163,13 +263,67 @@ int32_t factorize(size_t n, const double *a, double *r) {
             // least the first: its divisors were all checked) get their U part, in the tile,
             // which that row has left by then.
             b.store(finished, j0 + finished - 1);
-            b.right_part(finished);
+            b.right_part(finished, j0 + rows, n, w);
             return MATRIX_ZERO_DIVISOR;
         }
-        b.right_part(rows);
+        b.right_part(rows, j0 + rows, n, w);
         j0 += rows;
     }
     return MATRIX_OK;
+}
+
+// Apart from the operand: rows 0 .. j0-1 are finished up to column k of their U part, and the
+// rest of their U part is spare room until `extend` computes it.
+int32_t factorize_apart(size_t n, const double *a, double *r, double *w) {
+    size_t k = 0;
+    for (size_t j0 = 0; j0 < n;) {
+        if (j0 >= 1 && is_zero(r[(j0 - 1) * n + j0 - 1])) {
+            extend(n, j0, k, n, a, r);
+            return straightforward::factorize_rows(n, j0, a, r);  // stops in row j0
+        }
+        size_t rows = tile_rows(n, j0);
+        const size_t spare = spare_rows(n, j0, k);
+        block_store s{w, j0 + rows, j0 + rows, rows};
+        if (spare > rows) {
+            rows = spare;
+            const size_t from = k > j0 + rows ? k : j0 + rows;
+            extend(n, j0, k, from, a, r);
+            k = from;
+            s = {r + k, n, n - k, rows};
+        } else if (rows == 0) {
+            extend(n, j0, k, n, a, r);
+            return straightforward::factorize_rows(n, j0, a, r);  // not one row fits the tile
+        } else if (k < j0 + rows) {
+            // Past the middle the spare room only shrinks: the U part of the finished rows is
+            // computed to the end at once, wide, and each later block then computes its own.
+            const size_t from = 2 * j0 >= n ? n : j0 + rows;
+            extend(n, j0, k, from, a, r);
+            k = from;
+        }
+        const row_block b(n, j0, s, a, r);
+        b.left_part();
+        const size_t finished = b.diagonal_part();
+        for (size_t t = 0; t < finished; ++t) {
+            b.store(t, j0 + rows);
+        }
+        if (finished < rows) {
+            // As in place; then the U part of every finished row, the spare room included.
+            b.store(finished, j0 + finished - 1);
+            b.right_part(finished, j0 + rows, k, nullptr);
+            extend(n, j0 + finished, k, n, a, r);
+            return MATRIX_ZERO_DIVISOR;
+        }
+        b.right_part(rows, j0 + rows, k, nullptr);
+        j0 += rows;
+    }
+    return MATRIX_OK;
+}
+
+}  // namespace
+
+int32_t factorize(size_t n, const double *a, double *r) {
+    alignas(64) double w[kTileEntries];
+    return a == r ? factorize_in_place(n, r, w) : factorize_apart(n, a, r, w);
 }
 
 }  // namespace fast

@@ -5,16 +5,48 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <stdint.h>
 #include <stdlib.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 namespace dorvane {
+namespace {
+
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+// A large scratch block is touched in full within the call, usually on pages the heap has just
+// mapped: one fault per 4 KiB page, and under a hypervisor each fault costs microseconds (at
+// n = 2048 the 32 MiB of the determinant's triangle took about a third of its time). So the
+// 2 MiB pages inside such a block are offered to the kernel as huge pages. This is advice about
+// memory the call owns: it moves no byte, and a kernel or allocator that ignores it loses nothing.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kAdvisedFrom = size_t{4} << 20;
+
+void advise_huge_pages(void *block, size_t bytes) {
+    if (block == nullptr || bytes < kAdvisedFrom) {
+        return;
+    }
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
+    if (begin < end) {
+        (void)madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    }
+}
+#elif !defined(_WIN32)
+void advise_huge_pages(void *, size_t) {}
+#endif
+
+}  // namespace
 
 void *scratch_allocate(size_t bytes) {
 #if defined(_WIN32)
     return HeapAlloc(GetProcessHeap(), 0, bytes);
 #else
-    return malloc(bytes != 0 ? bytes : 1);
+    void *block = malloc(bytes != 0 ? bytes : 1);
+    advise_huge_pages(block, bytes);
+    return block;
 #endif
 }
 

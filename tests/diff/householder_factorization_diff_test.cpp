@@ -339,8 +339,9 @@ int32_t expect_factorization_same(uint32_t n, const vec &operand, const std::str
 }
 
 TEST(FactorizationDifferential, FiniteDataAroundBlockEdges) {
-    // Row blocks hold 16384 / n rows (at most 64); the product runs 32 columns per call left of
-    // a block and 256 from the block on.
+    // Row blocks of up to 64 rows, 32 columns per product call left of a block; apart from the
+    // operand, from n = 300 on, blocks kept in the spare room of the result in one and in several
+    // pieces, and past the middle blocks in the stack tile again.
     const uint32_t sizes[] = {1, 2, 3, 4, 7, 8, 9, 31, 33, 63, 64, 65, 129, 256, 257, 300, 600};
     uint64_t seed = 60;
     for (uint32_t n : sizes) {
@@ -402,17 +403,26 @@ TEST(FactorizationDifferential, ZeroDivisorLeavesTheSamePartialStateWhereverItFa
         uint32_t n, p;
         const char *where;
     };
-    // n = 200 runs row blocks of 64 rows, n = 600 blocks of 27 rows and several product calls.
+    // n = 200 runs every block in the stack tile. Apart from the operand, n = 300 keeps blocks
+    // 60 .. 117 in one piece of spare room, 118 .. 175 in two, 176 .. 221 in three, 222 .. 255 in
+    // six, and the rows from 256 on in the tile after the finished rows' U part was completed;
+    // n = 600 has blocks of up to sixteen pieces.
     const zero_pivot cases[] = {
         {3, 1, "first possible"},
         {6, 4, "last possible"},
         {200, 5, "inside the first block"},
-        {200, 62, "stop in the last row of a block"},
-        {200, 63, "stop in the first row of the next block"},
-        {200, 64, "first row of a block"},
+        {200, 58, "stop in the last row of a block"},
+        {200, 59, "stop in the first row of the next block"},
+        {200, 60, "first row of a block"},
         {200, 198, "last possible"},
-        {600, 550, "late, with several product calls per row"},
-        {600, 296, "stop in the first row of a later block"},
+        {300, 70, "inside the first block in spare room"},
+        {300, 117, "stop in the first row after a block in spare room"},
+        {300, 150, "inside a block in two pieces"},
+        {300, 240, "inside a block in six pieces"},
+        {300, 255, "stop where the tile takes over"},
+        {300, 270, "in the tile after the spare room"},
+        {600, 550, "late, in a block of many pieces"},
+        {600, 296, "inside a later block"},
     };
     uint64_t seed = 80;
     for (const zero_pivot &c : cases) {
