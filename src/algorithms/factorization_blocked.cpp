@@ -36,7 +36,7 @@ constexpr size_t kRowMultiple = 6;
 // columns instead of the tile: in pieces of the spare width, so that blocks of kSpareRows rows fit
 // almost to the end. Pieces narrower than kMinPiece would cost more in calls than they save.
 constexpr size_t kSpareRows = 64;
-constexpr size_t kMinPiece = 32;
+constexpr size_t kMinPiece = 8;
 // Finished rows brought up to date together in `extend`: they share each pass over the rows above.
 constexpr size_t kExtendRows = 48;
 
