@@ -31,9 +31,12 @@ constexpr size_t kRows = 6;  // 24 sums of the 32 vector registers
 constexpr size_t kVectors = 4;
 constexpr size_t kNarrowRows = 8;  // for products narrower than one tile
 #else
-constexpr size_t kRows = 2;  // of 8 vector registers
-constexpr size_t kVectors = 2;
-constexpr size_t kNarrowRows = 2;
+// Of 8 vector registers: 6 sums, a row of b and a product. Each step of k loads one vector of b
+// for six broadcast multiplies (2 x 2 loaded two for four): "*" ran about 13 % faster at 512 and
+// 1024, "f" 7 %, "h" 10 %, in a 64-bit build held to 8 vector and 9 general registers.
+constexpr size_t kRows = 6;
+constexpr size_t kVectors = 1;
+constexpr size_t kNarrowRows = 6;
 #endif
 constexpr size_t kStripVectors = 16;
 // b's packed block: 64 x 32 doubles, 16 KiB, half the first-level cache (a block of 128 rows,
