@@ -37,6 +37,7 @@ constexpr size_t kRowMultiple = 6;
 // almost to the end. Pieces narrower than kMinPiece would cost more in calls than they save.
 constexpr size_t kSpareRows = 64;
 constexpr size_t kMinPiece = 8;
+static_assert(kSpareRows * kSpareRows <= kTileEntries, "a block's diagonal block fits the tile");
 // Finished rows brought up to date together in `extend`: they share each pass over the rows above.
 constexpr size_t kExtendRows = 48;
 
@@ -92,14 +93,7 @@ public:
             size_t k1 = k0 + kLeftColumnsPerCall < j0_ ? k0 + kLeftColumnsPerCall : j0_;
             k1 = s_.piece_end(k0, k1);
             add_products(k0, k0, k1);
-            for (size_t t = 0; t < rows_; ++t) {
-                double *row = s_.at(t, k0) - k0;
-                const double *arow = a_ + (j0_ + t) * n_;
-                for (size_t i = k0; i < k1; ++i) {
-                    row[i] = (arow[i] - row[i]) / r_[i * n_ + i];
-                    kernels::add_scaled_row(k1 - i - 1, row[i], r_ + i * n_ + i + 1, row + i + 1);
-                }
-            }
+            kernels::divide_rows(rows_, k1 - k0, a_ + j0_ * n_ + k0, n_, r_ + k0 * n_ + k0, n_, s_.at(0, k0), s_.ld);
             k0 = k1;
         }
     }
@@ -107,29 +101,21 @@ public:
     // Columns [j0, j0 + rows): the block's own L part and its diagonal block of U. Returns the
     // number of rows finished; fewer than `rows` when row j0 + finished would divide by the zero
     // diagonal element of the row before it, whose columns [0, j0+finished-1) are then finished
-    // too.
-    size_t diagonal_part() const {
+    // too. The row-by-row work runs on the block's columns in one piece: where they are, when one
+    // piece holds them, or else gathered into `w` (rows x rows doubles) and put back afterwards.
+    size_t diagonal_part(double *w) const {
         add_products(j0_, j0_, end_);
-        for (size_t t = 0; t < rows_; ++t) {
-            const size_t j = j0_ + t;
-            const double *arow = a_ + j * n_;
-            for (size_t i = j0_; i < j; ++i) {
-                const double divisor = *s_.at(i - j0_, i);
-                if (is_zero(divisor)) {
-                    return t;
-                }
-                double *x = s_.at(t, i);
-                *x = (arow[i] - *x) / divisor;
-                for (size_t c = i + 1; c < end_; c = s_.piece_end(c, end_)) {
-                    kernels::add_scaled_row(s_.piece_end(c, end_) - c, *x, s_.at(i - j0_, c), s_.at(t, c));
-                }
-            }
-            for (size_t k = j; k < end_; ++k) {
-                double *x = s_.at(t, k);
-                *x = arow[k] - *x;
-            }
+        const bool in_place = j0_ / s_.width == (end_ - 1) / s_.width;
+        double *d = in_place ? s_.at(0, j0_) : w;
+        const size_t ld = in_place ? s_.ld : rows_;
+        if (!in_place) {
+            move_diagonal_block(w, true);
         }
-        return rows_;
+        const size_t finished = diagonal_rows(d, ld);
+        if (!in_place) {
+            move_diagonal_block(w, false);
+        }
+        return finished;
     }
 
     // Columns [0, count) of row j0 + t, from the store into the result.
@@ -176,6 +162,43 @@ public:
     }
 
 private:
+    // The row-by-row part of diagonal_part on the block's columns at d (column j0 + c of row t
+    // at d[t * ld + c]).
+    size_t diagonal_rows(double *d, size_t ld) const {
+        for (size_t t = 0; t < rows_; ++t) {
+            double *row = d + t * ld;
+            const double *operand = a_ + (j0_ + t) * n_ + j0_;
+            for (size_t i = 0; i < t; ++i) {
+                const double *above = d + i * ld;
+                if (is_zero(above[i])) {
+                    return t;
+                }
+                row[i] = (operand[i] - row[i]) / above[i];
+                kernels::add_scaled_row(rows_ - i - 1, row[i], above + i + 1, row + i + 1);
+            }
+            for (size_t k = t; k < rows_; ++k) {
+                row[k] = operand[k] - row[k];
+            }
+        }
+        return rows_;
+    }
+
+    // The block's columns [j0, j0 + rows) between the store and w (rows x rows, row stride rows).
+    void move_diagonal_block(double *w, bool to_w) const {
+        for (size_t t = 0; t < rows_; ++t) {
+            for (size_t c = j0_; c < end_; c = s_.piece_end(c, end_)) {
+                double *piece = s_.at(t, c);
+                double *packed = w + t * rows_ + (c - j0_);
+                const size_t count = s_.piece_end(c, end_) - c;
+                if (to_w) {
+                    copy_entries(packed, piece, count);
+                } else {
+                    copy_entries(piece, packed, count);
+                }
+            }
+        }
+    }
+
     // Columns [c0, c1) of the store gain the terms of columns [0, k) of the store, each times the
     // finished U rows 0 .. k-1 in those columns: piece by piece, in ascending order.
     void add_products(size_t k, size_t c0, size_t c1) const {
@@ -254,7 +277,7 @@ int32_t factorize_in_place(size_t n, double *r, double *w) {
         }
         const row_block b(n, j0, {w, j0 + rows, j0 + rows, rows}, r, r);
         b.left_part();
-        const size_t finished = b.diagonal_part();
+        const size_t finished = b.diagonal_part(nullptr);  // the tile is one piece
         for (size_t t = 0; t < finished; ++t) {
             b.store(t, j0 + rows);
         }
@@ -302,7 +325,8 @@ int32_t factorize_apart(size_t n, const double *a, double *r, double *w) {
         }
         const row_block b(n, j0, s, a, r);
         b.left_part();
-        const size_t finished = b.diagonal_part();
+        // In spare room the tile is free for the diagonal block (rows x rows <= kTileEntries).
+        const size_t finished = b.diagonal_part(w);
         for (size_t t = 0; t < finished; ++t) {
             b.store(t, j0 + rows);
         }

@@ -237,7 +237,7 @@ inline void store_group(double *dst, size_t n, const group &g) {
 extern const table avx512_level = {
     avx512::add, avx512::subtract, avx512::scale,
     avx512::multiply, avx512::multiply_add, avx512::transpose_copy,
-    avx512::transpose_in_place, avx512::add_scaled_row, avx512::eliminate_below,
+    avx512::transpose_in_place, avx512::add_scaled_row, avx512::divide_rows, avx512::eliminate_below,
     avx512::row_factors, avx512::factors_and_residues, avx512::solve_upper,
 };
 

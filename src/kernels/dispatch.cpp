@@ -156,6 +156,12 @@ void add_scaled_row(size_t n, double f, const double *src, double *dst) {
     at(active_isa()).add_scaled_row(n, f, src, dst);
 }
 
+void divide_rows(size_t rows, size_t count, const double *a, size_t lda, const double *u, size_t ldu, double *x,
+                 size_t ldx) {
+    DORVANE_KERNEL_EXPECTS(rows == 0 || count == 0 || (lda >= count && ldu >= count && ldx >= count));
+    at(active_isa()).divide_rows(rows, count, a, lda, u, ldu, x, ldx);
+}
+
 void eliminate_below(size_t rows, size_t width, double p, const double *pivot, double *below, size_t ld,
                      bool keep_first, size_t *largest) {
     DORVANE_KERNEL_EXPECTS(rows == 0 || ld >= width);

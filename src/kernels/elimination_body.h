@@ -66,6 +66,27 @@ void factors_and_residues(size_t count, const double *pivots, double *x, double 
     }
 }
 
+// The factorization's forward step on a chunk of columns. Within a row each quotient waits for
+// the update before it (a chain of about 30 cycles per element), so a group of rows advances
+// together, one column at a time: the rows' chains overlap (8 rows ran 11 % faster than one at
+// n = 1024, 17 % at 512; 4 and 16 the same as 8).
+constexpr size_t kDivideGroup = 8;
+
+void divide_rows(size_t rows, size_t count, const double *a, size_t lda, const double *u, size_t ldu, double *x,
+                 size_t ldx) {
+    for (size_t t0 = 0; t0 < rows; t0 += kDivideGroup) {
+        const size_t t1 = rows - t0 < kDivideGroup ? rows : t0 + kDivideGroup;
+        for (size_t i = 0; i < count; ++i) {
+            const double *urow = u + i * ldu;
+            for (size_t t = t0; t < t1; ++t) {
+                double *row = x + t * ldx;
+                row[i] = (a[t * lda + i] - row[i]) / urow[i];
+                add_scaled_row(count - i - 1, row[i], urow + i + 1, row + i + 1);
+            }
+        }
+    }
+}
+
 // Factors of one row over a run of steps.
 void row_factors(size_t count, const double *pivots, const double *x, double *f) {
     size_t s = 0;

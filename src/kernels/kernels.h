@@ -64,6 +64,13 @@ void transpose_in_place(size_t n, double *m);
 // dst may not overlap src unless it is src.
 void add_scaled_row(size_t n, double f, const double *src, double *dst);
 
+// The factorization's forward step on a chunk of `count` columns of `rows` rows: in each row t
+// (x at x + t * ldx, its operand at a + t * lda), for i = 0 .. count-1 in order, x[i] = (a[i] -
+// x[i]) / u(i, i), then x[j] = x[j] + u(i, j) * x[i] for j = i+1 .. count-1 (as add_scaled_row),
+// u(i, j) at u + i * ldu + j. Only u's upper triangle is read; x must overlap neither a nor u.
+void divide_rows(size_t rows, size_t count, const double *a, size_t lda, const double *u, size_t ldu, double *x,
+                 size_t ldx);
+
 // One step of elimination on a block of rows below a pivot row, all of row stride ld >= width:
 // for every row t, f = -(below(t, 0) / p), then below(t, j) = below(t, j) + pivot[j] * f (the
 // product rounded, then the sum) for j = 0 .. width-1, or for j = 1 .. width-1 when
@@ -108,6 +115,8 @@ struct table {
     void (*transpose_copy)(size_t n, const double *src, double *dst);
     void (*transpose_in_place)(size_t n, double *m);
     void (*add_scaled_row)(size_t n, double f, const double *src, double *dst);
+    void (*divide_rows)(size_t rows, size_t count, const double *a, size_t lda, const double *u, size_t ldu,
+                        double *x, size_t ldx);
     void (*eliminate_below)(size_t rows, size_t width, double p, const double *pivot, double *below,
                             size_t ld, bool keep_first, size_t *largest);
     void (*row_factors)(size_t count, const double *pivots, const double *x, double *f);

@@ -74,6 +74,18 @@ void add_scaled_row(size_t n, double f, const double *src, double *dst) {
     }
 }
 
+void divide_rows(size_t rows, size_t count, const double *a, size_t lda, const double *u, size_t ldu, double *x,
+                 size_t ldx) {
+    for (size_t t = 0; t < rows; ++t) {
+        double *row = x + t * ldx;
+        const double *operand = a + t * lda;
+        for (size_t i = 0; i < count; ++i) {
+            row[i] = (operand[i] - row[i]) / u[i * ldu + i];
+            add_scaled_row(count - i - 1, row[i], u + i * ldu + i + 1, row + i + 1);
+        }
+    }
+}
+
 void eliminate_below(size_t rows, size_t width, double p, const double *pivot, double *below, size_t ld,
                      bool keep_first, size_t *largest) {
     double best = 0.0;
@@ -131,7 +143,7 @@ void solve_upper(size_t n, size_t p, const double *u, size_t ldu, double *x, siz
 extern const table portable_level = {
     portable::add,          portable::subtract,           portable::scale,
     portable::multiply,     portable::multiply_add,       portable::transpose_copy,
-    portable::transpose_in_place, portable::add_scaled_row, portable::eliminate_below,
+    portable::transpose_in_place, portable::add_scaled_row, portable::divide_rows, portable::eliminate_below,
     portable::row_factors,  portable::factors_and_residues, portable::solve_upper,
 };
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The product's update kernel on strided views, called directly on every level of the test
-// build: multiply_add continues the running sums held in c, so a sum split into consecutive
-// blocks of k must give the bits of the portable loops over the whole range, and nothing outside
-// the views may change.
+// Kernels on strided views, called directly on every level of the test build. The product's
+// update: multiply_add continues the running sums held in c, so a sum split into consecutive
+// blocks of k must give the bits of the portable loops over the whole range. The factorization's
+// forward step: divide_rows must give the portable loops' bits row by row, however it groups the
+// rows. Nothing outside the views may change.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,6 +30,17 @@ const multiply_add_fn kLevels[] = {dorvane::kernels::portable_level.multiply_add
                                    dorvane::kernels::sse2_level.multiply_add,
                                    dorvane::kernels::avx2_level.multiply_add,
                                    dorvane::kernels::avx512_level.multiply_add,
+#endif
+};
+
+using divide_rows_fn = void (*)(size_t, size_t, const double *, size_t, const double *, size_t, double *, size_t);
+
+const divide_rows_fn kDivideRows[] = {dorvane::kernels::portable_level.divide_rows,
+                                      dorvane::kernels::generic_level.divide_rows,
+#if defined(DORVANE_X86)
+                                      dorvane::kernels::sse2_level.divide_rows,
+                                      dorvane::kernels::avx2_level.divide_rows,
+                                      dorvane::kernels::avx512_level.divide_rows,
 #endif
 };
 
@@ -73,6 +85,32 @@ TEST(MultiplyAdd, ContinuesTheSumsInBlocksOfKOnStridedViewsAtEveryLevel) {
                                ldb, blocks.data() + 1, ldc);
             }
             EXPECT_TRUE(testing_support::same_values(expected, blocks)) << "level " << level << " in blocks, n " << s.n;
+        }
+    }
+}
+
+TEST(DivideRows, GivesThePortableBitsOnStridedViewsAtEveryLevel) {
+    std::mt19937_64 rng(12);
+    struct shape {
+        size_t rows, count;
+    };
+    // Fewer rows than a group, a group and a part, chunks shorter than a vector, a vector and a
+    // part, several vectors.
+    const shape shapes[] = {{1, 1}, {3, 7}, {8, 9}, {13, 32}, {17, 31}, {64, 32}, {5, 40}};
+    for (const shape &s : shapes) {
+        const size_t lda = s.count + 3, ldu = s.count + 5, ldx = s.count + 2;
+        vec a(s.rows * lda + 4), u(s.count * ldu + 4), x0((s.rows + 1) * ldx + 4);
+        for (double &v : a) v = value(rng);
+        for (double &v : u) v = value(rng);
+        for (double &v : x0) v = value(rng);
+        vec expected = x0;
+        dorvane::kernels::portable_level.divide_rows(s.rows, s.count, a.data(), lda, u.data(), ldu,
+                                                     expected.data() + 1, ldx);
+        for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
+            vec x = x0;
+            kDivideRows[level](s.rows, s.count, a.data(), lda, u.data(), ldu, x.data() + 1, ldx);
+            EXPECT_TRUE(testing_support::same_values(expected, x))
+                << "level " << level << ", " << s.rows << " rows of " << s.count;
         }
     }
 }
