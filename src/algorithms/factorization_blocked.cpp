@@ -237,14 +237,20 @@ void extend(size_t n, size_t rows, size_t from, size_t to, const double *a, doub
     for (size_t g = 0; g < rows; g += kExtendRows) {
         const size_t end = rows - g < kExtendRows ? rows : g + kExtendRows;
         kernels::multiply_add(end - g, g, width, r + g * n, n, r + from, n, r + g * n + from, n);
-        for (size_t t = g; t < end; ++t) {
-            double *row = r + t * n + from;
-            for (size_t i = g; i < t; ++i) {
-                kernels::add_scaled_row(width, r[t * n + i], r + i * n + from, row);
-            }
-            const double *arow = a + t * n + from;
-            for (size_t k = 0; k < width; ++k) {
-                row[k] = arow[k] - row[k];
+        // Within the group, kRowMultiple rows at a time: the terms of the group's rows above them
+        // in one product, then those among them row by row.
+        for (size_t h = g; h < end; h += kRowMultiple) {
+            const size_t h1 = end - h < kRowMultiple ? end : h + kRowMultiple;
+            kernels::multiply_add(h1 - h, h - g, width, r + h * n + g, n, r + g * n + from, n, r + h * n + from, n);
+            for (size_t t = h; t < h1; ++t) {
+                double *row = r + t * n + from;
+                for (size_t i = h; i < t; ++i) {
+                    kernels::add_scaled_row(width, r[t * n + i], r + i * n + from, row);
+                }
+                const double *arow = a + t * n + from;
+                for (size_t k = 0; k < width; ++k) {
+                    row[k] = arow[k] - row[k];
+                }
             }
         }
     }
