@@ -39,7 +39,7 @@ constexpr size_t kSpareRows = 64;
 constexpr size_t kMinPiece = 8;
 static_assert(kSpareRows * kSpareRows <= kTileEntries, "a block's diagonal block fits the tile");
 // Finished rows brought up to date together in `extend`: they share each pass over the rows above.
-constexpr size_t kExtendRows = 48;
+constexpr size_t kExtendRows = 96;
 
 // The rows of the block that starts at row j0 when its uncertain columns are in the tile: as many
 // as the tile holds with their columns [0, j0 + rows), 0 when not even one row fits.
