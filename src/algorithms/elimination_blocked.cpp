@@ -42,6 +42,10 @@ constexpr size_t kUnblockedTail = 64;
 // the pivot rows' blocks once per tile of rows: 96 rows (16 register tiles of 6) share each
 // packing, half again as many as 64 did.
 constexpr size_t kRowTile = 96;
+// The stack area of one elimination, 64 KiB: a row tile's factors while delayed updates run, and
+// between them a strip's columns of the rows below (1024 rows of 8 columns, 4096 of 2).
+constexpr size_t kWorkEntries = 8192;
+static_assert(kRowTile * kPanel <= kWorkEntries, "a row tile's factors fit the work area");
 
 // Runs of consecutive steps with a non-zero pivot, and the pivots of a range of steps.
 struct step_runs {
@@ -136,11 +140,13 @@ inline bool without_negative_zero_or_nan(const double *c, size_t count) {
 
 class eliminator {
 public:
-    eliminator(double *r, size_t n, double *c, size_t m)
+    // f: kRowTile * kPanel doubles for the factors of a row tile.
+    eliminator(double *r, size_t n, double *c, size_t m, double *f)
         : r_(r),
           n_(n),
           c_(c),
           m_(m),
+          f_(f),
           sparse_companion_(m != 0 && default_arithmetic() && without_negative_zero_or_nan(c, n * m)) {}
 
     // What the steps first .. last - 1 still owe to columns from .. to - 1, and to the companion
@@ -154,7 +160,7 @@ public:
             return;
         }
         const step_runs steps(r_, n_, first, last, used);
-        double f[kRowTile * kPanel];
+        double *f = f_;
         for (size_t g = first + 1; g < last; g += kPivotGroup) {
             const size_t group_end = last - g < kPivotGroup ? last : g + kPivotGroup;
             const step_runs earlier = steps.between(first, g);
@@ -271,8 +277,71 @@ private:
     size_t n_;
     double *c_;
     size_t m_;
+    double *f_;
     bool sparse_companion_;
 };
+
+// How many rows n doubles apart a walk can keep in the second-level cache, as this library models
+// it (2048 sets of 8 lines, 1 MiB): rows a whole number of lines apart fall into
+// 2048 / gcd(2048, lines between rows) of its sets; otherwise they spread over all of them.
+size_t rows_kept_in_cache(size_t n) {
+    if (n % 8 != 0) {
+        return SIZE_MAX;
+    }
+    size_t sets = 2048;
+    for (size_t lines = n / 8; lines % 2 == 0 && sets > 1; lines /= 2) {
+        sets /= 2;
+    }
+    return 8 * sets;
+}
+
+// The width of the strip that starts at column `strip` (at most kStrip, within the panel ending
+// at `last`) and whether its columns of the rows below go to the work area: where the rows below
+// are more than a quarter of what the cache keeps of them (the walks share it with the rest of
+// the elimination: a half staged too little at n = 512 and 768) and the work area holds them
+// (narrower strips for more rows).
+size_t strip_width(size_t n, size_t strip, size_t last, bool *staged) {
+    const size_t rows = n - strip;
+    size_t width = kStrip;
+    *staged = rows > rows_kept_in_cache(n) / 4;
+    if (*staged) {
+        while (width > 4 && rows * width > kWorkEntries) {
+            width /= 2;
+        }
+        *staged = rows * width <= kWorkEntries;
+        if (!*staged) {
+            width = kStrip;
+        }
+    }
+    return last - strip < width ? last - strip : width;
+}
+
+// The offset below the first of `count` entries (row stride ld) of the first entry whose magnitude
+// is greater than that of every entry before it, as pivot_rows searches (a NaN is never greater).
+size_t largest_entry(const double *column, size_t ld, size_t count) {
+    size_t largest = 0;
+    double best = magnitude(column[0]);
+    for (size_t t = 0; t < count; ++t) {
+        if (magnitude(column[t * ld]) > best) {
+            best = magnitude(column[t * ld]);
+            largest = t;
+        }
+    }
+    return largest;
+}
+
+// Columns [strip, strip + width) of rows strip .. n-1 between r and the work area (row stride
+// width).
+void move_strip(double *r, size_t n, size_t strip, size_t width, double *work, bool to_work) {
+    for (size_t t = 0; strip + t < n; ++t) {
+        double *entries = &r[(strip + t) * n + strip];
+        if (to_work) {
+            copy_entries(&work[t * width], entries, width);
+        } else {
+            copy_entries(entries, &work[t * width], width);
+        }
+    }
+}
 
 }  // namespace
 
@@ -280,7 +349,8 @@ int32_t eliminate(const pivoted_rows &rows) {
     const size_t n = rows.n;
     const size_t m = rows.companion != nullptr ? rows.companion_cols : 0;
     double *r = rows.mat;
-    const eliminator delayed(r, n, rows.companion, m);
+    alignas(64) double work[kWorkEntries];
+    const eliminator delayed(r, n, rows.companion, m, work);
     bool used[kPanel];
     for (size_t first = 0; first < n; first += kPanel) {
         if (m == 0 && n - first <= kUnblockedTail) {
@@ -302,27 +372,51 @@ int32_t eliminate(const pivoted_rows &rows) {
             return MATRIX_OK;
         }
         const size_t last = n - first < kPanel ? n : first + kPanel;
-        for (size_t strip = first; strip < last; strip += kStrip) {
-            const size_t end = last - strip < kStrip ? last : strip + kStrip;
-            // Inside a strip, each step's walk over the rows below completes the next step's
-            // column and finds its pivot on the way.
+        for (size_t strip = first, end = first; strip < last; strip = end) {
+            // The steps of a strip work on its columns of the rows below: in the work area, one row
+            // after the other, when in r they would fall into too few cache sets (rows n apart, n
+            // with a large power of two among its factors: t at n = 512 took 1.9 times as long as
+            // at 504, and 1.36 times as long as with the strip staged).
+            bool staged = false;
+            const size_t width = strip_width(n, strip, last, &staged);
+            end = strip + width;
+            double *s = staged ? work : &r[strip * n + strip];
+            const size_t ld = staged ? width : n;
+            if (staged) {
+                move_strip(r, n, strip, width, work, true);
+            }
+            // Each step's walk over the rows below completes the next step's column and finds its
+            // pivot on the way; after a zero pivot the column is searched where it is.
             size_t next = 0;
             bool found = false;
             for (size_t i = strip; i < end; ++i) {
-                if (pivot_step(rows, i, found ? &next : nullptr) == MATRIX_NO_MEMORY) {
+                const size_t o = i - strip;
+                if (!found) {
+                    next = largest_entry(&s[o * ld + o], ld, n - i);
+                }
+                if (pivot_step(rows, i, &next) == MATRIX_NO_MEMORY) {
                     // Leave exactly what the steps before this one have done.
+                    if (staged) {
+                        move_strip(r, n, strip, width, work, false);
+                    }
                     delayed.apply(strip, i, end, last, false, &used[strip - first]);
                     delayed.apply(first, i, last, n, true, used);
                     return MATRIX_NO_MEMORY;
                 }
-                const double p = r[i * n + i];
+                if (staged && next != 0) {
+                    exchange_entries(&s[o * ld], &s[(o + next) * ld], width);
+                }
+                const double p = s[o * ld + o];
                 used[i - first] = !is_zero(p);
                 found = used[i - first] && i + 1 < end;
                 if (found) {
                     // Combinations within the strip; entry (k, i) keeps x for the factor.
-                    kernels::eliminate_below(n - i - 1, end - i, p, &r[i * n + i], &r[(i + 1) * n + i], n, true,
+                    kernels::eliminate_below(n - i - 1, end - i, p, &s[o * ld + o], &s[(o + 1) * ld + o], ld, true,
                                              &next);
                 }
+            }
+            if (staged) {
+                move_strip(r, n, strip, width, work, false);
             }
             delayed.apply(strip, end, end, last, false, &used[strip - first]);
         }

@@ -14,28 +14,50 @@
 void eliminate_below(size_t rows, size_t width, double p, const double *pivot, double *below, size_t ld,
                      bool keep_first, size_t *largest) {
     const size_t skip = keep_first ? 1 : 0;
-    if (width <= skip) {
+    if (width <= skip || rows == 0) {
         return;
     }
     const size_t count = width - skip;
     const double *src = pivot + skip;
+    // The first vector of each row's update, read before the row above is stored: rows may lie
+    // closer together than a vector (a strip staged row after row), and a load behind a partial
+    // store that may cover it waits until that store is done.
+    const size_t head = count < kLanes ? count : kLanes;
+    const auto load_head = [head](const double *x) { return head < kLanes ? load_part(x, head) : load(x); };
+    const vec src_head = load_head(src);
     double best = 0.0;
+    // Column 1 is read only for the pivot search (a row may end at column 0).
+    double x0 = below[0];
+    double x1 = largest != nullptr ? below[1] : 0.0;
+    vec dst_head = load_head(below + skip);
     for (size_t t = 0; t < rows; ++t) {
         double *row = &below[t * ld];
-        const double factor = -(row[0] / p);
+        const double factor = -(x0 / p);
+        const vec f = splat(factor);
+        const vec updated = vadd(dst_head, vmul(src_head, f));
         // The next step's pivot search, on the row's new column 1, while the row is in the cache:
         // the new value computed once more as a scalar, the same rounded product and sum as its
-        // lane below (read back from memory, it would wait for the vector store to retire).
+        // lane below.
         if (largest != nullptr) {
-            const double next = magnitude(row[1] + pivot[1] * factor);
+            const double next = magnitude(x1 + pivot[1] * factor);
             if (t == 0 || next > best) {
                 best = next;
                 *largest = t;
             }
         }
-        const vec f = splat(factor);
+        if (t + 1 < rows) {
+            const double *following = row + ld;
+            x0 = following[0];
+            x1 = largest != nullptr ? following[1] : 0.0;
+            dst_head = load_head(following + skip);
+        }
         double *dst = row + skip;
-        size_t j = 0;
+        if (head < kLanes) {
+            store_part(dst, updated, head);
+        } else {
+            store(dst, updated);
+        }
+        size_t j = head;
         for (; j + kLanes <= count; j += kLanes) {
             store(dst + j, vadd(load(dst + j), vmul(load(src + j), f)));
         }

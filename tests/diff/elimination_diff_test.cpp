@@ -203,6 +203,26 @@ TEST(EliminationDifferential, TriangularizationOfLargerOrdersWithIdentityCompani
     }
 }
 
+// Orders whose rows fall into few cache sets (n with a large power of two among its factors):
+// the steps of a strip work on a copy of its columns, 8 wide while up to 1024 rows lie below and
+// 4 wide beyond, the exchanges and the pivot searches after zero pivots made on the copy too.
+TEST(EliminationDifferential, StripsWorkedOnACopyOfTheirColumns) {
+    generator gen(17);
+    for (uint32_t n : {256u, 512u}) {
+        for (kind k : kKinds) {
+            const vec a = gen.matrix(k, n, n);
+            const vec b = gen.matrix(k == kind::nan_pivot ? kind::plain : k, n, 7);
+            const std::string label = name(k);
+            check('t', a, n, nullptr, 0, placement::distinct, label + ", no companion");
+            check('t', a, n, &b, 7, placement::in_place, label + ", companion of 7 columns, in place");
+        }
+        check('d', gen.matrix(kind::zero_columns, n, n), n, nullptr, 0, placement::distinct, "zero columns");
+        check('i', gen.matrix(kind::plain, n, n), n, nullptr, 0, placement::distinct, "plain");
+    }
+    check('t', gen.matrix(kind::zero_columns, 1088, 1088), 1088, nullptr, 0, placement::distinct,
+          "zero columns, strips 4 wide at the top");
+}
+
 // A companion without -0.0 and NaN (an identity above all, as the inverse's) takes a panel's
 // combinations only in the columns where the panel's pivot rows hold anything but +0.0, and only
 // while every factor is finite: the terms left out, f * (+0.0), would not change a bit. Here the

@@ -77,7 +77,8 @@ TEST_F(BlockedEliminationHeap, EveryRefusedRequestLeavesTheStepByStepState) {
         uint32_t n;
         uint32_t m;
     };
-    const call_case cases[] = {{'t', 90, 0}, {'t', 90, 5}, {'t', 33, 33}, {'d', 90, 0}, {'i', 70, 0}};
+    // 't' at 256 works its first strips on a copy of their columns (the rows lie 2 KiB apart).
+    const call_case cases[] = {{'t', 90, 0}, {'t', 90, 5}, {'t', 33, 33}, {'d', 90, 0}, {'i', 70, 0}, {'t', 256, 3}};
     for (const call_case &c : cases) {
         const vec a = operand(c.n, c.n * 31 + c.m);
         const outcome unrefused = run(library_under_test, c.op, a, c.n, c.m, 0);
