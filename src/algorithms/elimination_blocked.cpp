@@ -42,9 +42,11 @@ constexpr size_t kUnblockedTail = 64;
 // the pivot rows' blocks once per tile of rows: 96 rows (16 register tiles of 6) share each
 // packing, half again as many as 64 did.
 constexpr size_t kRowTile = 96;
-// The stack area of one elimination, 64 KiB: a row tile's factors while delayed updates run, and
-// between them a strip's columns of the rows below (1024 rows of 8 columns, 4096 of 2).
-constexpr size_t kWorkEntries = 8192;
+// The stack area of one elimination, 48 KiB: a row tile's factors while delayed updates run, and
+// between them a strip's columns of the rows below (768 rows of 8 columns, 1024 of 6, 1536 of
+// 4). With the product's packing buffer (up to 32 KiB at the SSE2 and generic levels) the call
+// stays within the stack budget; 64 KiB did not.
+constexpr size_t kWorkEntries = 6144;
 static_assert(kRowTile * kPanel <= kWorkEntries, "a row tile's factors fit the work area");
 
 // Runs of consecutive steps with a non-zero pivot, and the pivots of a range of steps.
@@ -299,20 +301,14 @@ size_t rows_kept_in_cache(size_t n) {
 // at `last`) and whether its columns of the rows below go to the work area: where the rows below
 // are more than a quarter of what the cache keeps of them (the walks share it with the rest of
 // the elimination: a half staged too little at n = 512 and 768) and the work area holds them
-// (narrower strips for more rows).
+// (narrower strips for more rows, down to kMinStagedStrip columns).
+constexpr size_t kMinStagedStrip = 4;
+
 size_t strip_width(size_t n, size_t strip, size_t last, bool *staged) {
     const size_t rows = n - strip;
-    size_t width = kStrip;
-    *staged = rows > rows_kept_in_cache(n) / 4;
-    if (*staged) {
-        while (width > 4 && rows * width > kWorkEntries) {
-            width /= 2;
-        }
-        *staged = rows * width <= kWorkEntries;
-        if (!*staged) {
-            width = kStrip;
-        }
-    }
+    const size_t fit = kWorkEntries / rows;
+    *staged = rows > rows_kept_in_cache(n) / 4 && fit >= kMinStagedStrip;
+    const size_t width = *staged && fit < kStrip ? fit : kStrip;
     return last - strip < width ? last - strip : width;
 }
 

@@ -122,6 +122,8 @@ std::vector<stack_case> cases_for(char op) {
         std::vector<uint32_t> orders = {5, 64, 300};
         if (!small) orders.insert(orders.end(), {1000, 2048, 4096});
         for (uint32_t n : orders) out.push_back(make(op, n, n, 0, 0, square(n), 0));
+        // In place the blocks go through the stack tile all the way down.
+        for (uint32_t n : {64u, small ? 300u : 2048u}) out.push_back(make(op, n, n, 0, 0, square(n), 0, true));
         break;
     }
     case 'h': {
