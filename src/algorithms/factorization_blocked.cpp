@@ -163,21 +163,28 @@ public:
 
 private:
     // The row-by-row part of diagonal_part on the block's columns at d (column j0 + c of row t
-    // at d[t * ld + c]).
+    // at d[t * ld + c]), a column at a time for all the rows below it: row i, having received the
+    // terms of every row above it, is finished (its U part, A - s), its diagonal element tested,
+    // and then each row below takes its quotient in column i and that quotient's terms. Every
+    // element gets its operations in the order of the row-by-row loops; the rows' chains of
+    // divisions and updates overlap instead of waiting for one another.
     size_t diagonal_rows(double *d, size_t ld) const {
-        for (size_t t = 0; t < rows_; ++t) {
-            double *row = d + t * ld;
-            const double *operand = a_ + (j0_ + t) * n_ + j0_;
-            for (size_t i = 0; i < t; ++i) {
-                const double *above = d + i * ld;
-                if (is_zero(above[i])) {
-                    return t;
-                }
-                row[i] = (operand[i] - row[i]) / above[i];
-                kernels::add_scaled_row(rows_ - i - 1, row[i], above + i + 1, row + i + 1);
+        for (size_t i = 0; i < rows_; ++i) {
+            double *pivot = d + i * ld;
+            const double *operand = a_ + (j0_ + i) * n_ + j0_;
+            for (size_t k = i; k < rows_; ++k) {
+                pivot[k] = operand[k] - pivot[k];
             }
-            for (size_t k = t; k < rows_; ++k) {
-                row[k] = operand[k] - row[k];
+            if (i + 1 == rows_) {
+                break;
+            }
+            if (is_zero(pivot[i])) {
+                return i + 1;  // row j0 + i + 1 stops at column j0 + i
+            }
+            for (size_t t = i + 1; t < rows_; ++t) {
+                double *row = d + t * ld;
+                row[i] = (a_[(j0_ + t) * n_ + j0_ + i] - row[i]) / pivot[i];
+                kernels::add_scaled_row(rows_ - i - 1, row[i], pivot + i + 1, row + i + 1);
             }
         }
         return rows_;
