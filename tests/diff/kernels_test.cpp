@@ -20,27 +20,14 @@
 namespace {
 
 using testing_support::vec;
-using multiply_add_fn = void (*)(size_t, size_t, size_t, const double *, size_t, const double *, size_t, double *,
-                                 size_t);
 
-// Indexed by level, as dorvane_paths_cpu_level() counts them.
-const multiply_add_fn kLevels[] = {dorvane::kernels::portable_level.multiply_add,
-                                   dorvane::kernels::generic_level.multiply_add,
+// The kernel tables, indexed by level as dorvane_paths_cpu_level() counts them.
+const dorvane::kernels::table *const kTables[] = {&dorvane::kernels::portable_level,
+                                                  &dorvane::kernels::generic_level,
 #if defined(DORVANE_X86)
-                                   dorvane::kernels::sse2_level.multiply_add,
-                                   dorvane::kernels::avx2_level.multiply_add,
-                                   dorvane::kernels::avx512_level.multiply_add,
-#endif
-};
-
-using divide_rows_fn = void (*)(size_t, size_t, const double *, size_t, const double *, size_t, double *, size_t);
-
-const divide_rows_fn kDivideRows[] = {dorvane::kernels::portable_level.divide_rows,
-                                      dorvane::kernels::generic_level.divide_rows,
-#if defined(DORVANE_X86)
-                                      dorvane::kernels::sse2_level.divide_rows,
-                                      dorvane::kernels::avx2_level.divide_rows,
-                                      dorvane::kernels::avx512_level.divide_rows,
+                                                  &dorvane::kernels::sse2_level,
+                                                  &dorvane::kernels::avx2_level,
+                                                  &dorvane::kernels::avx512_level,
 #endif
 };
 
@@ -75,14 +62,14 @@ TEST(MultiplyAdd, ContinuesTheSumsInBlocksOfKOnStridedViewsAtEveryLevel) {
         for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
             // One call over all of k, and the same sums continued over three consecutive blocks.
             vec whole = c0;
-            kLevels[level](s.m, s.n, s.p, a.data(), lda, b.data(), ldb, whole.data() + 1, ldc);
+            kTables[level]->multiply_add(s.m, s.n, s.p, a.data(), lda, b.data(), ldb, whole.data() + 1, ldc);
             EXPECT_TRUE(testing_support::same_values(expected, whole)) << "level " << level << ", n " << s.n;
             vec blocks = c0;
             const size_t k1 = s.n / 3, k2 = s.n - s.n / 4;
             const size_t cuts[] = {0, k1, k2, s.n};
             for (int q = 0; q < 3; ++q) {
-                kLevels[level](s.m, cuts[q + 1] - cuts[q], s.p, a.data() + cuts[q], lda, b.data() + cuts[q] * ldb,
-                               ldb, blocks.data() + 1, ldc);
+                kTables[level]->multiply_add(s.m, cuts[q + 1] - cuts[q], s.p, a.data() + cuts[q], lda,
+                                             b.data() + cuts[q] * ldb, ldb, blocks.data() + 1, ldc);
             }
             EXPECT_TRUE(testing_support::same_values(expected, blocks)) << "level " << level << " in blocks, n " << s.n;
         }
@@ -108,7 +95,7 @@ TEST(DivideRows, GivesThePortableBitsOnStridedViewsAtEveryLevel) {
                                                      expected.data() + 1, ldx);
         for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
             vec x = x0;
-            kDivideRows[level](s.rows, s.count, a.data(), lda, u.data(), ldu, x.data() + 1, ldx);
+            kTables[level]->divide_rows(s.rows, s.count, a.data(), lda, u.data(), ldu, x.data() + 1, ldx);
             EXPECT_TRUE(testing_support::same_values(expected, x))
                 << "level " << level << ", " << s.rows << " rows of " << s.count;
         }
