@@ -25,9 +25,10 @@ constexpr size_t kTileEntries = 7168;  // 56 KiB, within the stack budget with t
 constexpr size_t kRowsMax = 64;
 constexpr size_t kLeftColumnsPerCall = 32;
 // Blocks of more rows than this are cut to a multiple of it: the product kernel's register tiles
-// are 6 rows high (AVX2, AVX-512; 2 of them SSE2's 4 + 2, 32-bit x86's 3 x 2), and when few rows
-// share a pass over the finished rows, each tile of rows streams them from memory again: 7 rows
-// (6 + 1) cost nearly as much as 12.
+// are 6 rows high at AVX2 and AVX-512 (on 32-bit x86 too at AVX-512), 4 at SSE2 and 2 at the
+// other 32-bit levels, which 6 rows fill as 4 + 2 and 3 x 2; and when few rows share a pass over
+// the finished rows, each tile of rows streams them from memory again: 7 rows (6 + 1) cost
+// nearly as much as 12.
 constexpr size_t kRowMultiple = 6;
 
 // With a result apart from the operand, the U part of finished rows right of column K is left
