@@ -34,6 +34,10 @@ struct pivoted_rows {
 int32_t pivot_rows(uint32_t col, double *mat, uint32_t mat_rows, uint32_t mat_cols, double *companion,
                    uint32_t companion_rows, uint32_t companion_cols, bool *exchanged, const size_t *found = nullptr);
 
+// The pivot search: the offset of the first of `count` entries (row stride ld) whose magnitude is
+// greater than that of every entry before it (a NaN is never greater).
+size_t largest_entry(const double *column, size_t ld, size_t count);
+
 // pivot_rows on column col of `rows`, the exchange added to the counter. A refused step changes
 // nothing and counts nothing.
 int32_t pivot_step(const pivoted_rows &rows, size_t col, const size_t *found = nullptr);

@@ -312,20 +312,6 @@ size_t strip_width(size_t n, size_t strip, size_t last, bool *staged) {
     return last - strip < width ? last - strip : width;
 }
 
-// The offset below the first of `count` entries (row stride ld) of the first entry whose magnitude
-// is greater than that of every entry before it, as pivot_rows searches (a NaN is never greater).
-size_t largest_entry(const double *column, size_t ld, size_t count) {
-    size_t largest = 0;
-    double best = magnitude(column[0]);
-    for (size_t t = 0; t < count; ++t) {
-        if (magnitude(column[t * ld]) > best) {
-            best = magnitude(column[t * ld]);
-            largest = t;
-        }
-    }
-    return largest;
-}
-
 // Columns [strip, strip + width) of rows strip .. n-1 between r and the work area (row stride
 // width).
 void move_strip(double *r, size_t n, size_t strip, size_t width, double *work, bool to_work) {

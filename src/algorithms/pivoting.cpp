@@ -25,13 +25,7 @@ int32_t pivot_rows(uint32_t col, double *mat, uint32_t mat_rows, uint32_t /*mat_
         for (size_t t = 0; t < candidates; ++t) {
             c[t] = mat[(col + t) * n + col];
         }
-        double best = magnitude(c[0]);
-        for (size_t t = 0; t < candidates; ++t) {
-            if (magnitude(c[t]) > best) {
-                best = magnitude(c[t]);
-                pivot = col + t;
-            }
-        }
+        pivot = col + largest_entry(c, 1, candidates);
     }
     *exchanged = pivot != col;
     if (pivot == col) {
@@ -43,6 +37,18 @@ int32_t pivot_rows(uint32_t col, double *mat, uint32_t mat_rows, uint32_t /*mat_
         exchange_entries(&companion[col * m], &companion[pivot * m], m);
     }
     return MATRIX_OK;
+}
+
+size_t largest_entry(const double *column, size_t ld, size_t count) {
+    size_t largest = 0;
+    double best = magnitude(column[0]);
+    for (size_t t = 0; t < count; ++t) {
+        if (magnitude(column[t * ld]) > best) {
+            best = magnitude(column[t * ld]);
+            largest = t;
+        }
+    }
+    return largest;
 }
 
 int32_t pivot_step(const pivoted_rows &rows, size_t col, const size_t *found) {
