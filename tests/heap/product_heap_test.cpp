@@ -88,22 +88,25 @@ TEST_F(ProductHeap, DistinctResultAsksForNoMemory) {
 struct huge_case {
     const char *what;
     uint32_t m, p;
+    int32_t status;
     long requests;  // 0: refused before the heap is asked
 };
 
-// Scratch sizes at and around the limit of size_t, for the width of this build.
+// Shapes at and around the limit of size_t, for the width of this build. The scratch request of
+// m*p doubles is refused as no memory when its bytes do not fit; an operand whose own bytes do
+// not fit names no buffer in this process and is a bad argument.
 std::vector<huge_case> huge_cases() {
     if (sizeof(size_t) == 8) {
         return {
-            {"2^61 doubles: 2^64 bytes", 0x80000000u, 0x40000000u, 0},
-            {"(2^32-1)^2 doubles", 0xffffffffu, 0xffffffffu, 0},
-            {"2^60 doubles: 2^63 bytes fit and are asked for", 0x80000000u, 0x20000000u, 1},
+            {"2^61 doubles: 2^64 bytes", 0x80000000u, 0x40000000u, MATRIX_NO_MEMORY, 0},
+            {"(2^32-1)^2 doubles", 0xffffffffu, 0xffffffffu, MATRIX_NO_MEMORY, 0},
+            {"2^60 doubles: 2^63 bytes fit and are asked for", 0x80000000u, 0x20000000u, MATRIX_NO_MEMORY, 1},
         };
     }
     return {
-        {"2^29 doubles: 2^32 bytes", 0x10000u, 0x2000u, 0},
-        {"(2^32-1)^2 doubles", 0xffffffffu, 0xffffffffu, 0},
-        {"2^28 doubles: 2^31 bytes fit and are asked for", 0x10000u, 0x1000u, 1},
+        {"2^29 doubles: 2^32 bytes", 0x10000u, 0x2000u, MATRIX_NO_MEMORY, 0},
+        {"operand a of 2^32-1 doubles: beyond the address space", 0xffffffffu, 0xffffffffu, MATRIX_BAD_ARGUMENT, 0},
+        {"2^28 doubles: 2^31 bytes fit and are asked for", 0x10000u, 0x1000u, MATRIX_NO_MEMORY, 1},
     };
 }
 
@@ -118,7 +121,7 @@ TEST_F(ProductHeap, ScratchWhoseByteCountDoesNotFitIsRefusedWithoutAsking) {
         test_heap::fail_request(1);
         vec a = {2.0}, b = {3.0};
         int32_t swaps = kSwapsCanary;
-        EXPECT_EQ(MATRIX_NO_MEMORY, lib::matrix('*', a.data(), c.m, 1, b.data(), 1, c.p, a.data(), nullptr, &swaps));
+        EXPECT_EQ(c.status, lib::matrix('*', a.data(), c.m, 1, b.data(), 1, c.p, a.data(), nullptr, &swaps));
         EXPECT_EQ(c.requests, test_heap::requests());
         EXPECT_EQ(c.requests == 1, test_heap::failure_delivered());
         EXPECT_EQ(0, test_heap::outstanding());
