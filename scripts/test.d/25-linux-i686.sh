@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The 32-bit x86 build (Linux, -m32) under qemu-i386: every kernel level it has (qemu offers SSE2
-# and AVX2, not AVX-512) against the reference build of the same sources, and a corpus of calls
-# that must give the same bits as the Linux x86-64 build and as the pinned golden results. The same 32-bit kernels make up the
-# 32-bit Windows DLL, which wine can only run where the kernel executes 32-bit programs.
+# The 32-bit x86 build (Linux, -m32) under qemu-i386, which runs on every machine in seconds: the
+# behaviour tests and the allocation-failure tests on a 32-bit size_t (the same tables as the
+# 32-bit Windows DLL, whose sizes differ from a 64-bit build's), every kernel level it has (qemu
+# offers SSE2 and AVX2, not AVX-512) against the reference build of the same sources, and a corpus
+# of calls that must give the same bits as the Linux x86-64 build and as the pinned golden
+# results. The same 32-bit kernels make up the 32-bit Windows DLL.
 set -euo pipefail
 . scripts/packages.sh
-ensure_packages cmake make g++ g++-multilib qemu-user libgtest-dev
+ensure_packages cmake make g++ g++-i686-linux-gnu qemu-user googletest binutils
 
 jobs="${DORVANE_JOBS:-2}"
 native=build/native
@@ -17,13 +19,16 @@ cmake --build "$native" -j"$jobs" --target dorvane_corpus
 
 toolchain=()  # given once: a configured tree keeps its toolchain
 [ -f "$tree/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake)
-cmake -S . -B "$tree" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release -DDORVANE_BUILD_TESTS=OFF \
+cmake -S . -B "$tree" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release -DDORVANE_BUILD_TESTS=ON \
   -DDORVANE_BUILD_EXAMPLES=OFF -DDORVANE_BUILD_DIFF_LEVELS=ON > /dev/null
-cmake --build "$tree" -j"$jobs" --target dorvane dorvane_diff_levels dorvane_corpus
+cmake --build "$tree" -j"$jobs" --target dorvane dorvane_diff_levels dorvane_corpus dorvane_api_tests dorvane_heap_tests
 
-file "$tree/tests/diff/levels/dorvane_diff_levels" | grep -q '32-bit' || { echo "not a 32-bit build" >&2; exit 1; }
-qemu-i386 "$tree/tests/diff/levels/dorvane_diff_levels"
+file -L "$tree/libdorvane.so" | grep -q '32-bit' || { echo "not a 32-bit build" >&2; exit 1; }
+run32() { qemu-i386 -L /usr/i686-linux-gnu "$@"; }
+run32 "$tree/tests/dorvane_api_tests" --gtest_brief=1
+run32 "$tree/tests/dorvane_heap_tests" --gtest_brief=1
+run32 "$tree/tests/diff/levels/dorvane_diff_levels"
 sh tests/windows/compare_corpus.sh "$PWD/$native/tests/corpus/dorvane_corpus" "$tree/corpus-files" \
-  qemu-i386 -E LD_LIBRARY_PATH="$PWD/$tree" "$PWD/$tree/tests/corpus/dorvane_corpus"
-qemu-i386 "$tree/tests/corpus/dorvane_corpus" check tests/golden/golden.txt
+  qemu-i386 -L /usr/i686-linux-gnu -E LD_LIBRARY_PATH="$PWD/$tree" "$PWD/$tree/tests/corpus/dorvane_corpus"
+run32 "$tree/tests/corpus/dorvane_corpus" check tests/golden/golden.txt
 sh tests/check_no_fma.sh "$tree/libdorvane.so"

@@ -85,6 +85,16 @@ int main() {
     long failed = 0;
     const int top = dorvane_paths_cpu_level();
     std::printf("kernel levels 0 to %d\n", top);
+    // Levels this build has but this CPU (or an emulator's CPU) does not run are not compared
+    // here: say so, so that a run on a smaller CPU is never read as a full one.
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+    const char *const levels[] = {"portable", "generic", "sse2", "avx2", "avx512"};
+#else
+    const char *const levels[] = {"portable", "generic"};
+#endif
+    for (int level = top + 1; level < int(sizeof levels / sizeof levels[0]); ++level) {
+        std::printf("SKIPPED kernel level %d (%s): this CPU does not run it\n", level, levels[level]);
+    }
     for (int trial = 0; trial < 400; ++trial) {
         const uint32_t m = 1 + g.pick(trial % 4 == 0 ? 150 : 40);
         uint32_t n = 1 + g.pick(trial % 4 == 0 ? 150 : 40);
