@@ -8,9 +8,11 @@
 #
 #   tests/windows/vm/image.sh DIR     (as root; DIR holds the image when done)
 #
-# An image that is complete and was made by this version of the recipe is kept as it is.
+# An image that is complete and was made by this version of the recipe (this script and the
+# machine's init) is kept as it is; what the machine runs comes from the project (guest.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+project=$(cd "$here/../../.." && pwd)
 dir=$1
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
@@ -100,7 +102,7 @@ mkfs.ext4 -q -F -L dorvane-vm -d "$root" "$dir/disk.img" "${size_mib}M"
 
 step "first boot: the wine prefix"
 mkdir -p "$dir/share"
-"$here/boot.sh" "$dir" prepare "$dir/share" 900 || {
+"$here/boot.sh" "$dir" prepare "$dir/share" 900 "$project" || {
   echo "the first boot, which creates the wine prefix, failed" >&2
   exit 1
 }

@@ -33,9 +33,11 @@ trap 'rm -rf "$share"' EXIT
   printf 'DORVANE_VM_PROJECT=%q\n' "$project"
   printf 'DORVANE_VM_COPY=%q\n' "${copy[*]}"
 } > "$share/job.env"
+# The command for the machine's sh: each word single-quoted.
 {
-  echo 'set -e'
-  printf '%q ' "$@"
+  for word in "$@"; do
+    printf "'%s' " "${word//\'/\'\\\'\'}"
+  done
   echo
 } > "$share/job.sh"
 "$project/tests/windows/vm/boot.sh" "$vm" run "$share" "$seconds" "$project"
