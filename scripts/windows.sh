@@ -52,7 +52,8 @@ windows_stage() {
     # Emulated, the robustness tables take their smaller shapes; every test has a time limit.
     tests/windows/vm/run.sh "${copy[@]}" --seconds "${DORVANE_VM_SECONDS:-2400}" -- sh -c "
       cd '$tree' && wine ./dorvane_example.exe > /dev/null &&
-      DORVANE_ROBUST_SMALL=1 ctest --output-on-failure -j$jobs --timeout 1200 -E '^windows\\.dll_'"
+      DORVANE_ROBUST_SMALL=1 ctest --output-on-failure -j$jobs --timeout 1200 -E '^windows\\.dll_' &&
+      { grep -h '^SKIPPED' Testing/Temporary/LastTest.log || true; }"
     return
   fi
   echo "route: wine on this machine ($wine)"
@@ -63,4 +64,5 @@ windows_stage() {
   "$wine" cmd /c exit
   (cd "$tree" && "$wine" ./dorvane_example.exe > /dev/null)
   ctest --test-dir "$tree" --output-on-failure -j"$jobs" -E '^windows\.dll_'
+  grep -h '^SKIPPED' "$tree/Testing/Temporary/LastTest.log" || true
 }

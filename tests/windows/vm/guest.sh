@@ -59,6 +59,13 @@ case "$mode" in
         tar -C "$DORVANE_VM_PROJECT" -xf -
     done
     cd "$DORVANE_VM_PROJECT"
+    # A copied build tree's programs run under wine with the tree's own prefix (wineprefix):
+    # they get the machine's ready one, which takes minutes to create under emulation.
+    for path in $DORVANE_VM_COPY; do
+      if [ -f "$path/CMakeCache.txt" ] && [ ! -e "$path/wineprefix" ]; then
+        ln -s "$WINEPREFIX" "$path/wineprefix"
+      fi
+    done
     wineserver -p 2> /dev/null  # one server for the whole job
     echo "dorvane-vm: running the job"
     # Straight to the console: wine's helper processes outlive the job and would hold a pipe open.

@@ -69,11 +69,13 @@ APT::Install-Recommends "false";
 APT::Install-Suggests "false";
 Binary::apt::APT::Keep-Downloaded-Packages "true";
 EOF
-# A kernel package's scripts must not look for a boot loader; the initrd keeps the modules of
-# the virtual disk and the file system.
-mkdir -p "$root/etc/initramfs-tools/conf.d"
-echo 'MODULES=most' > "$root/etc/initramfs-tools/conf.d/dorvane"
-printf 'virtio_pci\nvirtio_blk\next4\n' >> "$root/etc/initramfs-tools/modules" 2> /dev/null || true
+# The initrd holds just the modules that mount the root: the virtual disk and ext4 (small and
+# quick to make). dpkg does not wait for each file to reach the disk: the image is made anew
+# whenever anything goes wrong.
+mkdir -p "$root/etc/initramfs-tools/conf.d" "$root/etc/dpkg/dpkg.cfg.d"
+echo 'MODULES=list' > "$root/etc/initramfs-tools/conf.d/dorvane"
+printf 'virtio_pci\nvirtio_blk\next4\ncrc32c_generic\n' > "$root/etc/initramfs-tools/modules"
+echo 'force-unsafe-io' > "$root/etc/dpkg/dpkg.cfg.d/dorvane"
 chroot "$root" /bin/sh -c '
   set -e
   export DEBIAN_FRONTEND=noninteractive LC_ALL=C
