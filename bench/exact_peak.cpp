@@ -4,7 +4,7 @@
 // has, and the read bandwidth of each cache level and of memory. No framework, no library of
 // ours: the loops are inline asm, so no compiler can fuse, reorder or drop an instruction.
 //
-//   dorvane_exact_peak [--quick] [--repetitions N] [--json FILE]
+//   dorvane_exact_peak [--quick] [--arithmetic-only] [--repetitions N] [--json FILE]
 //
 // Arithmetic: at each level, multiplies of two registers whose products are added to K sums
 // held in registers (one add chain per sum, the multiplies independent of everything), one
@@ -112,9 +112,9 @@ double median(std::vector<double> v) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Arithmetic. Each kernel runs `loops` passes of an unrolled body; one pass issues 4 x (M + A)
-// instructions (M multiply chains, A add chains). `init` holds the registers' starting values
-// (one vector each, chains then c and d), `out` receives every chain's final value.
+// Arithmetic. Each kernel runs `loops` passes of an unrolled body; one pass issues 4 x K
+// multiplies and 4 x K adds. `in` holds every register's starting value (one vector each),
+// `out` receives every register's final value.
 
 #define S(x) #x
 #define STR(x) S(x)
@@ -144,23 +144,25 @@ double median(std::vector<double> v) {
 #define Z_LOAD(r) "vmovupd " STR(r) "*64(%[in]), %%zmm" #r "\n\t"
 #define Z_STORE(r) "vmovupd %%zmm" #r ", " STR(r) "*64(%[out])\n\t"
 #define ALL16(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15)
-#define ALL32(X) ALL16(X) X(16) X(17) X(18) X(19) X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) \
-    X(28) X(29) X(30) X(31)
+#define ALL32(X) \
+    ALL16(X) X(16) X(17) X(18) X(19) X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31)
 
-#define XMM_CLOBBERS "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", \
-    "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15"
-#define ZMM_CLOBBERS XMM_CLOBBERS, "xmm16", "xmm17", "xmm18", "xmm19", "xmm20", "xmm21", "xmm22", "xmm23", \
-    "xmm24", "xmm25", "xmm26", "xmm27", "xmm28", "xmm29", "xmm30", "xmm31"
+#define XMM_CLOBBERS                                                                                           \
+    "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", \
+        "xmm13", "xmm14", "xmm15"
+#define ZMM_CLOBBERS                                                                                                 \
+    XMM_CLOBBERS, "xmm16", "xmm17", "xmm18", "xmm19", "xmm20", "xmm21", "xmm22", "xmm23", "xmm24", "xmm25", "xmm26", \
+        "xmm27", "xmm28", "xmm29", "xmm30", "xmm31"
 
 // One kernel: loads all registers from `in`, runs `loops` passes of four bodies of K steps,
 // stores all registers to `out`.
-#define KERNEL(name, attribute, ALL, LOAD, STORE, SUMS, STEP, tail, ...)                                  \
-    attribute void name(uint64_t loops, const double *in, double *out) {                                  \
-        __asm__ volatile(ALL(LOAD) "1:\n\t" SUMS(STEP) SUMS(STEP) SUMS(STEP) SUMS(STEP)                   \
-                         "dec %[n]\n\tjnz 1b\n\t" ALL(STORE) tail                                         \
-                         : [n] "+r"(loops)                                                                \
-                         : [in] "r"(in), [out] "r"(out)                                                   \
-                         : "memory", "cc", __VA_ARGS__);                                                  \
+#define KERNEL(name, attribute, ALL, LOAD, STORE, SUMS, STEP, tail, ...)         \
+    attribute void name(uint64_t loops, const double *in, double *out) {         \
+        __asm__ volatile(ALL(LOAD) "1:\n\t" SUMS(STEP) SUMS(STEP) SUMS(STEP)     \
+                             SUMS(STEP) "dec %[n]\n\tjnz 1b\n\t" ALL(STORE) tail \
+                         : [n] "+r"(loops)                                       \
+                         : [in] "r"(in), [out] "r"(out)                          \
+                         : "memory", "cc", __VA_ARGS__);                         \
     }
 
 #define NO_ATTRIBUTE
@@ -194,7 +196,9 @@ struct arith_level {
 };
 
 // Flops of one pass: 4 bodies of `sums` multiplies and `sums` adds, `lanes` each.
-double pass_flops(int sums, int lanes) { return 4.0 * 2.0 * sums * lanes; }
+double pass_flops(int sums, int lanes) {
+    return 4.0 * 2.0 * sums * lanes;
+}
 
 double checksum = 0;  // every register's final value ends up here, and is printed
 
@@ -321,21 +325,106 @@ std::string human(size_t bytes) {
     return text;
 }
 
+struct level_bw {
+    const char *name;
+    size_t from, to;
+    double gbs;
+};
+
+struct bandwidth_result {
+    const char *reader = "";
+    size_t l1 = 0, l2 = 0, l3 = 0;
+    std::vector<std::pair<size_t, double>> sweep;
+    std::vector<level_bw> levels;
+};
+
+bandwidth_result measure_bandwidth(const cpu_levels &cpu, bool quick, int repetitions, double sample_seconds) {
+    // The sweep with the widest level.
+    bandwidth_result r;
+    const read_kernel reader = cpu.avx512 ? read_avx512 : cpu.avx2 ? read_avx2 : read_sse2;
+    r.reader = cpu.avx512 ? "avx512" : cpu.avx2 ? "avx2" : "sse2";
+    const size_t l1 = r.l1 = cache_size(_SC_LEVEL1_DCACHE_SIZE, 32 << 10);
+    const size_t l2 = r.l2 = cache_size(_SC_LEVEL2_CACHE_SIZE, 1 << 20);
+    const size_t l3 = r.l3 = cache_size(_SC_LEVEL3_CACHE_SIZE, 0);
+    const size_t largest = quick ? (size_t{64} << 20) : (size_t{1} << 30);
+    std::vector<size_t> sizes;
+    for (size_t s = 4 << 10; s <= largest; s *= 2) {
+        sizes.push_back(s);
+        if (s * 3 / 2 <= largest && s >= (16 << 10)) {
+            sizes.push_back(s * 3 / 2);
+        }
+    }
+    double *buffer = static_cast<double *>(std::aligned_alloc(4096, largest));
+    if (buffer == nullptr) {
+        std::fprintf(stderr, "cannot allocate %zu bytes\n", largest);
+        std::exit(1);
+    }
+    for (size_t i = 0; i < largest / sizeof(double); ++i) {
+        buffer[i] = static_cast<double>(i & 1023);
+    }
+    std::printf(
+        "\nRead bandwidth (%s loads, GB/s = 10^9 bytes/s), median of %d samples; caches as the C "
+        "library reports them: L1d %s, L2 %s, L3 %s\n\n",
+        r.reader, repetitions, human(l1).c_str(), human(l2).c_str(), l3 ? human(l3).c_str() : "none");
+    std::vector<std::pair<size_t, double>> &sweep = r.sweep;
+    for (size_t s : sizes) {
+        const double gbs = time_read(reader, buffer, s, repetitions, sample_seconds * (s > (64u << 20) ? 3 : 1));
+        sweep.emplace_back(s, gbs);
+        std::printf("%10s %8.1f\n", human(s).c_str(), gbs);
+        std::fflush(stdout);
+    }
+    std::free(buffer);
+    // A level's figure: the median of the sweep's buffers from twice the level below to three
+    // quarters of the level (L1 from the smallest). The L3 counts as at most 16 times the L2 (a
+    // virtual machine may report a whole socket's L3, of which one core gets a part); memory is
+    // the buffers of at least 16 times that, or the largest one.
+    auto level = [&](const char *name, size_t from, size_t to) {
+        std::vector<double> v;
+        size_t lo = 0, hi = 0;
+        for (const auto &p : sweep) {
+            if (p.first >= from && p.first <= to) {
+                v.push_back(p.second);
+                lo = lo ? lo : p.first;
+                hi = p.first;
+            }
+        }
+        if (v.empty()) {
+            v.push_back(sweep.back().second);
+            lo = hi = sweep.back().first;
+        }
+        return level_bw{name, lo, hi, median(v)};
+    };
+    const size_t l3_counted = l3 > l2 ? std::min(l3, 16 * l2) : 0;
+    const size_t memory_from = std::min(16 * std::max(l3_counted, l2), largest);
+    std::vector<level_bw> &bandwidth = r.levels;
+    bandwidth = {level("L1", 0, l1 * 3 / 4), level("L2", 2 * l1, l2 * 3 / 4)};
+    if (l3_counted != 0) bandwidth.push_back(level("L3", 2 * l2, l3_counted * 3 / 4));
+    bandwidth.push_back(level("memory", memory_from, largest));
+    std::printf("\n%-8s %8s %22s\n", "level", "GB/s", "buffers (median of)");
+    for (const level_bw &b : bandwidth) {
+        std::printf("%-8s %8.1f %10s .. %-10s\n", b.name, b.gbs, human(b.from).c_str(), human(b.to).c_str());
+    }
+
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    bool quick = false;
+    bool quick = false, bandwidth_too = true;
     int repetitions = 7;
     const char *json_path = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
             quick = true;
+        } else if (std::strcmp(argv[i], "--arithmetic-only") == 0) {
+            bandwidth_too = false;
         } else if (std::strcmp(argv[i], "--repetitions") == 0 && i + 1 < argc) {
             repetitions = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--json") == 0 && i + 1 < argc) {
             json_path = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--quick] [--repetitions N] [--json FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--quick] [--arithmetic-only] [--repetitions N] [--json FILE]\n", argv[0]);
             return 2;
         }
     }
@@ -344,7 +433,15 @@ int main(int argc, char **argv) {
     }
     const double sample_seconds = quick ? 0.02 : 0.1;
     const cpu_levels cpu = ask_cpu();
-    std::printf("CPU: %s\n", cpu.model.c_str());
+    char load[64] = "";
+    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+        float one = 0, five = 0, fifteen = 0;
+        if (std::fscanf(f, "%f %f %f", &one, &five, &fifteen) == 3) {
+            std::snprintf(load, sizeof load, "%.2f %.2f %.2f", one, five, fifteen);
+        }
+        std::fclose(f);
+    }
+    std::printf("CPU: %s\nload average at the start: %s\n", cpu.model.c_str(), load);
 
     const arith_level levels[] = {
         {"sse2", cpu.sse2, 2, 16, {{4, sse2_4}, {8, sse2_8}, {13, sse2_13}, {0, nullptr}}, 3},
@@ -358,10 +455,11 @@ int main(int argc, char **argv) {
         std::vector<std::pair<int, double>> rates;  // sums, GFLOP/s
     };
     std::vector<arith_result> arith;
-    std::printf("\nExact peak: independent vector multiplies, each product added to one of K sums, never\n"
-                "fused (a multiply and an add = 2 flops per lane); GFLOP/s, median of %d samples.\n"
-                "The level's figure is that with the most sums; fewer sums show where latency binds.\n\n",
-                repetitions);
+    std::printf(
+        "\nExact peak: independent vector multiplies, each product added to one of K sums, never\n"
+        "fused (a multiply and an add = 2 flops per lane); GFLOP/s, median of %d samples.\n"
+        "The level's figure is that with the most sums; fewer sums show where latency binds.\n\n",
+        repetitions);
     std::printf("%-8s %6s %10s   %s\n", "level", "lanes", "GFLOP/s", "GFLOP/s with K sums");
     for (const arith_level &l : levels) {
         if (!l.cpu_has) {
@@ -383,72 +481,9 @@ int main(int argc, char **argv) {
         arith.push_back(r);
     }
 
-    // Bandwidth sweep with the widest level.
-    const read_kernel reader = cpu.avx512 ? read_avx512 : cpu.avx2 ? read_avx2 : read_sse2;
-    const char *reader_name = cpu.avx512 ? "avx512" : cpu.avx2 ? "avx2" : "sse2";
-    const size_t l1 = cache_size(_SC_LEVEL1_DCACHE_SIZE, 32 << 10);
-    const size_t l2 = cache_size(_SC_LEVEL2_CACHE_SIZE, 1 << 20);
-    const size_t l3 = cache_size(_SC_LEVEL3_CACHE_SIZE, 0);
-    const size_t largest = quick ? (size_t{64} << 20) : (size_t{1} << 30);
-    std::vector<size_t> sizes;
-    for (size_t s = 4 << 10; s <= largest; s *= 2) {
-        sizes.push_back(s);
-        if (s * 3 / 2 <= largest && s >= (16 << 10)) {
-            sizes.push_back(s * 3 / 2);
-        }
-    }
-    double *buffer = static_cast<double *>(std::aligned_alloc(4096, largest));
-    if (buffer == nullptr) {
-        std::fprintf(stderr, "cannot allocate %zu bytes\n", largest);
-        return 1;
-    }
-    for (size_t i = 0; i < largest / sizeof(double); ++i) {
-        buffer[i] = static_cast<double>(i & 1023);
-    }
-    std::printf("\nRead bandwidth (%s loads, GB/s = 10^9 bytes/s), median of %d samples; caches as the C "
-                "library reports them: L1d %s, L2 %s, L3 %s\n\n",
-                reader_name, repetitions, human(l1).c_str(), human(l2).c_str(), l3 ? human(l3).c_str() : "none");
-    std::vector<std::pair<size_t, double>> sweep;
-    for (size_t s : sizes) {
-        const double gbs = time_read(reader, buffer, s, repetitions, sample_seconds * (s > (64u << 20) ? 3 : 1));
-        sweep.emplace_back(s, gbs);
-        std::printf("%10s %8.1f\n", human(s).c_str(), gbs);
-        std::fflush(stdout);
-    }
-    std::free(buffer);
-    // A level's figure: the median of the sweep's buffers from twice the level below to three
-    // quarters of the level (L1 from the smallest). The L3 counts as at most 16 times the L2 (a
-    // virtual machine may report a whole socket's L3, of which one core gets a part); memory is
-    // the buffers of at least 16 times that, or the largest one.
-    struct level_bw {
-        const char *name;
-        size_t from, to;
-        double gbs;
-    };
-    auto level = [&](const char *name, size_t from, size_t to) {
-        std::vector<double> v;
-        size_t lo = 0, hi = 0;
-        for (const auto &p : sweep) {
-            if (p.first >= from && p.first <= to) {
-                v.push_back(p.second);
-                lo = lo ? lo : p.first;
-                hi = p.first;
-            }
-        }
-        if (v.empty()) {
-            v.push_back(sweep.back().second);
-            lo = hi = sweep.back().first;
-        }
-        return level_bw{name, lo, hi, median(v)};
-    };
-    const size_t l3_counted = l3 > l2 ? std::min(l3, 16 * l2) : 0;
-    const size_t memory_from = std::min(16 * std::max(l3_counted, l2), largest);
-    std::vector<level_bw> bandwidth = {level("L1", 0, l1 * 3 / 4), level("L2", 2 * l1, l2 * 3 / 4)};
-    if (l3_counted != 0) bandwidth.push_back(level("L3", 2 * l2, l3_counted * 3 / 4));
-    bandwidth.push_back(level("memory", memory_from, largest));
-    std::printf("\n%-8s %8s %22s\n", "level", "GB/s", "buffers (median of)");
-    for (const level_bw &b : bandwidth) {
-        std::printf("%-8s %8.1f %10s .. %-10s\n", b.name, b.gbs, human(b.from).c_str(), human(b.to).c_str());
+    bandwidth_result bw;
+    if (bandwidth_too) {
+        bw = measure_bandwidth(cpu, quick, repetitions, sample_seconds);
     }
     std::printf("\n(checksum %.17g)\n", checksum);
 
@@ -458,8 +493,9 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "cannot write %s\n", json_path);
             return 1;
         }
-        std::fprintf(f, "{\n  \"model\": \"%s\",\n  \"repetitions\": %d,\n  \"arithmetic\": [\n", cpu.model.c_str(),
-                     repetitions);
+        std::fprintf(f,
+                     "{\n  \"model\": \"%s\",\n  \"load_avg\": \"%s\",\n  \"repetitions\": %d,\n  \"arithmetic\": [\n",
+                     cpu.model.c_str(), load, repetitions);
         for (size_t i = 0; i < arith.size(); ++i) {
             const arith_result &r = arith[i];
             std::fprintf(f, "    {\"level\": \"%s\", \"ran\": %s, \"lanes\": %d, \"gflops\": %.3f, \"by_sums\": {",
@@ -470,16 +506,16 @@ int main(int argc, char **argv) {
             std::fprintf(f, "}}%s\n", i + 1 < arith.size() ? "," : "");
         }
         std::fprintf(f, "  ],\n  \"read_kernel\": \"%s\",\n  \"caches\": {\"l1d\": %zu, \"l2\": %zu, \"l3\": %zu},\n",
-                     reader_name, l1, l2, l3);
+                     bw.reader, bw.l1, bw.l2, bw.l3);
         std::fprintf(f, "  \"bandwidth\": [\n");
-        for (size_t i = 0; i < bandwidth.size(); ++i) {
-            std::fprintf(f, "    {\"level\": \"%s\", \"from\": %zu, \"to\": %zu, \"gbs\": %.3f}%s\n",
-                         bandwidth[i].name, bandwidth[i].from, bandwidth[i].to, bandwidth[i].gbs,
-                         i + 1 < bandwidth.size() ? "," : "");
+        for (size_t i = 0; i < bw.levels.size(); ++i) {
+            std::fprintf(f, "    {\"level\": \"%s\", \"from\": %zu, \"to\": %zu, \"gbs\": %.3f}%s\n", bw.levels[i].name,
+                         bw.levels[i].from, bw.levels[i].to, bw.levels[i].gbs, i + 1 < bw.levels.size() ? "," : "");
         }
         std::fprintf(f, "  ],\n  \"sweep\": [\n");
-        for (size_t i = 0; i < sweep.size(); ++i) {
-            std::fprintf(f, "    [%zu, %.3f]%s\n", sweep[i].first, sweep[i].second, i + 1 < sweep.size() ? "," : "");
+        for (size_t i = 0; i < bw.sweep.size(); ++i) {
+            std::fprintf(f, "    [%zu, %.3f]%s\n", bw.sweep[i].first, bw.sweep[i].second,
+                         i + 1 < bw.sweep.size() ? "," : "");
         }
         std::fprintf(f, "  ]\n}\n");
         std::fclose(f);

@@ -90,7 +90,9 @@ struct job {
     std::vector<double> a, b, r, r2;
 
     job(entry_fn e, char o, size_t size)
-        : entry(e), op(o), n(size),
+        : entry(e),
+          op(o),
+          n(size),
           a(operand(size, 1, o == 't' || o == 'd' || o == 'i' || o == 'f')),
           b(o == '*' || o == '+' ? operand(size, 2, false) : std::vector<double>()),
           r(size * size),
