@@ -11,7 +11,8 @@
     report.py peak OUT.json TABLE.md RUN.json...
         Takes the runs of dorvane_exact_peak (--json), writes their medians to OUT.json and puts
         this machine's table into the section of TABLE.md between PEAK_BEGIN and PEAK_END (its
-        own subsection, named by the model; the other machines' tables stay).
+        own subsection, named by the model; the other machines' tables stay). TABLE.md "-":
+        OUT.json only.
 """
 import collections
 import datetime
@@ -20,11 +21,8 @@ import os
 import re
 import statistics
 import sys
+import textwrap
 
-import matplotlib
-
-matplotlib.use("Agg")
-import matplotlib.pyplot as plt  # noqa: E402
 
 ORDER = ["dorvane", "reference", "openblas", "eigen", "plain_loop"]
 OPERATIONS = ["product", "product_inner64", "product_inner50", "product_outer50", "sum", "difference", "scaling", "transpose", "transpose_in_place", "pivoting",
@@ -67,7 +65,10 @@ def load(path):
 def best_level(peak):
     """The level with the highest exact peak (the level the library runs at on this CPU)."""
     ran = [level for level in peak["arithmetic"] if level.get("ran")]
-    return max(ran, key=lambda level: level["gflops"]) if ran else None
+    best = max(ran, key=lambda level: level["gflops"]) if ran else None
+    if best:
+        best = dict(best, runs=peak.get("runs", 1))
+    return best
 
 
 def main(results, table_path, plot_path, peak_path=None):
@@ -100,13 +101,13 @@ def main(results, table_path, plot_path, peak_path=None):
         "",
     ]
     if peak:
-        lines += [
+        lines += textwrap.wrap(
             f"Exact peak of this machine, measured by `dorvane_exact_peak` in the same run: "
-            f"{peak['gflops']:.1f} GFLOP/s ({peak['level']}, separate multiplies and adds, one core). The column",
-            "\"dorvane / peak\" is dorvane's rate over it; for householder, \"exact GFLOP/s\" counts the",
-            "products its definition requires (docs/performance.md), and its fraction is of that rate.",
-            "",
-        ]
+            f"{peak['gflops']:.1f} GFLOP/s ({peak['level']}; separate multiplies and adds, one core, "
+            f"median of {peak.get('runs', 1)} runs). The column \"dorvane / peak\" is dorvane's rate over it, "
+            "flops counted as \"*\" 2mkn; \"t\", \"d\", \"f\" 2n^3/3; \"i\" 2n^3; for householder, "
+            "\"dorvane exact GFLOP/s\" counts its exact work, the products its definition requires "
+            "(docs/performance.md), and the fraction is of that rate.", width=100) + [""]
     for op in operations:
         impls = [i for i in ORDER if any(k[0] == op and k[1] == i for k in medians)]
         sizes = sorted({k[2] for k in medians if k[0] == op})
@@ -116,9 +117,8 @@ def main(results, table_path, plot_path, peak_path=None):
         timed = "openblas" in impls
         fraction = peak is not None and op in PEAK_COUNTED
         exact = fraction and op == "householder"
-        header = (["n"] + impls + (["dorvane exact GFLOP/s"] if exact else []) +
-                  (["dorvane / peak"] if fraction else []) + [f"dorvane / {p}" for p in peers] +
-                  (["time / openblas"] if timed else []))
+        header = (["n"] + impls + [f"dorvane / {p}" for p in peers] + (["dorvane exact GFLOP/s"] if exact else []) +
+                  (["dorvane / peak"] if fraction else []) + (["time / openblas"] if timed else []))
         lines.append("| " + " | ".join(header) + " |")
         lines.append("|" + "---|" * len(header))
         for n in sizes:
@@ -126,6 +126,9 @@ def main(results, table_path, plot_path, peak_path=None):
             for i in impls:
                 v = medians.get((op, i, n))
                 row.append(f"{v:.2f}" if v is not None else "")
+            for p in peers:
+                d, v = medians.get((op, "dorvane", n)), medians.get((op, p, n))
+                row.append(f"{d / v:.2f}" if d and v else "")
             if fraction:
                 d = medians.get((op, "dorvane", n))
                 if exact:
@@ -133,9 +136,6 @@ def main(results, table_path, plot_path, peak_path=None):
                     d = householder_exact_flops(n) / (t * time_unit_seconds(results)) * 1e-9 if t else None
                     row.append(f"{d:.2f}" if d else "")
                 row.append(f"{d / peak['gflops']:.0%}" if d else "")
-            for p in peers:
-                d, v = medians.get((op, "dorvane", n)), medians.get((op, p, n))
-                row.append(f"{d / v:.2f}" if d and v else "")
             if timed:
                 d, v = median_times.get((op, "dorvane", n)), median_times.get((op, "openblas", n))
                 row.append(f"{d / v:.2f}" if d and v else "")
@@ -151,6 +151,11 @@ def main(results, table_path, plot_path, peak_path=None):
         kept = "# Benchmarks\n\n" + PEAK_BEGIN + "\n" + PEAK_END + "\n\n"
     with open(table_path, "w") as f:
         f.write(kept + GENERATED + "\n\n" + "\n".join(lines[2:]))
+
+    import matplotlib  # only here: `report.py peak` needs no plotting
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
 
     columns = 3
     rows = (len(operations) + columns - 1) // columns
@@ -216,8 +221,9 @@ def peak(out_path, table_path, runs):
                                   for k in level["by_sums"]})
         levels.append(entry)
     bandwidth = []
-    for i, level in enumerate(data[0]["bandwidth"]):
-        values = [d["bandwidth"][i]["gbs"] for d in data]
+    measured = [d for d in data if d["bandwidth"]]
+    for i, level in enumerate(measured[0]["bandwidth"] if measured else []):
+        values = [d["bandwidth"][i]["gbs"] for d in measured]
         bandwidth.append({"level": level["level"], "from": level["from"], "to": level["to"],
                           "gbs": statistics.median(values), "low": min(values), "high": max(values)})
     loads = [d.get("load_avg", "") for d in data]
@@ -226,6 +232,9 @@ def peak(out_path, table_path, runs):
     with open(out_path, "w") as f:
         json.dump(summary, f, indent=2)
 
+    if table_path == "-":
+        return
+
     def size(b):
         for unit, shift in (("GiB", 30), ("MiB", 20), ("KiB", 10)):
             if b >= 1 << shift and b % (1 << shift) == 0:
@@ -233,15 +242,17 @@ def peak(out_path, table_path, runs):
         return f"{b} B"
 
     model, virtual = lscpu_model()
-    caches = data[0]["caches"]
+    caches = measured[0]["caches"] if measured else data[0]["caches"]
     table = [
         f"### {model}",
         "",
+    ] + textwrap.wrap(
         f"Measured {datetime.date.today().isoformat()} by `bench/peak.sh` on a {'virtual machine' if virtual else 'machine'} "
         f"of {os.cpu_count()} CPUs, pinned to one: {len(data)} runs of {data[0]['repetitions']} samples; "
         f"medians of the runs' medians, the range over the runs beside them. Load average (1, 5, 15 min) at "
         f"the start of each run: {'; '.join(loads)}. Caches as the C library reports them: L1d "
         f"{size(caches['l1d'])}, L2 {size(caches['l2'])}, L3 {size(caches['l3']) if caches['l3'] else 'none'}.",
+        width=100) + [
         "",
         "| level | lanes | exact peak GFLOP/s | range over runs | GFLOP/s by number of sums |",
         "|---|---|---|---|---|",
