@@ -4,7 +4,8 @@
 # (bench/harness.cpp) built natively against libdorvane.so and with mingw-w64 as a 32-bit and a
 # 64-bit Windows program that loads dorvane.dll; the native one runs here, the 32-bit one under
 # wine where this kernel runs 32-bit programs, the 64-bit one under wine64. All runs pinned to
-# the same CPU; prints a table of each build's median time per call and its ratio to the .so's.
+# the same CPU, the builds taking turns for DORVANE_HARNESS_ROUNDS rounds (default 2); prints a
+# table of each build's median time per call and its ratio to the .so's (build/bench-dll/).
 #   bench/dll_vs_so.sh [--quick] [other options of dorvane_harness]
 # Only native runs count: timings under a software emulator of the CPU mean nothing.
 set -euo pipefail
@@ -34,22 +35,18 @@ for pair in "$win32:cmake/mingw-i686.cmake" "$win64:cmake/mingw-x86_64.cmake"; d
 done
 
 cpu="${DORVANE_BENCH_CPU:-$(($(nproc) - 1))}"
-echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg); every run pinned to CPU $cpu"
-echo "64-bit .so: $native/bench/dorvane_harness $*"
-taskset -c "$cpu" "$native/bench/dorvane_harness" "$@" | tee "$out/so.txt"
-
+rounds="${DORVANE_HARNESS_ROUNDS:-2}"
+wine64=$(sed -n 's/^DORVANE_WINE:FILEPATH=//p' "$win64/CMakeCache.txt")
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap 'WINEPREFIX="$PWD/$win32/wineprefix" wineserver -k 2> /dev/null || true;
       WINEPREFIX="$PWD/$win64/wineprefix" wineserver -k 2> /dev/null || true' EXIT
 
+run32=false
 if can_run_i386; then
-  echo "32-bit DLL under wine: $win32/dorvane_harness.exe $*"
-  (
-    export WINEARCH=win32 WINEPREFIX="$PWD/$win32/wineprefix"
-    [ -f "$WINEPREFIX/system.reg" ] || echo "creating the wine prefix $WINEPREFIX" >&2
-    wine cmd /c exit
-    cd "$win32" && taskset -c "$cpu" wine ./dorvane_harness.exe "$@"
-  ) | tr -d '\r' | tee "$out/dll32.txt"
+  run32=true
+  export WINEARCH=win32 WINEPREFIX="$PWD/$win32/wineprefix"
+  [ -f "$WINEPREFIX/system.reg" ] || echo "creating the wine prefix $WINEPREFIX"
+  wine cmd /c exit
 else
   cat << 'BANNER'
 
@@ -66,21 +63,43 @@ else
 
 BANNER
 fi
-
-wine64=$(sed -n 's/^DORVANE_WINE:FILEPATH=//p' "$win64/CMakeCache.txt")
+run64=false
 if [ -x "$wine64" ]; then
-  echo "x64 DLL under wine64 (a check of the Windows build of the harness): $win64/dorvane_harness.exe $*"
-  (
-    export WINEARCH=win64 WINEPREFIX="$PWD/$win64/wineprefix"
-    [ -f "$WINEPREFIX/system.reg" ] || echo "creating the wine prefix $WINEPREFIX" >&2
-    "$wine64" cmd /c exit
-    cd "$win64" && taskset -c "$cpu" "$wine64" ./dorvane_harness.exe "$@"
-  ) | tr -d '\r' | tee "$out/dll64.txt"
+  run64=true
+  export WINEARCH=win64 WINEPREFIX="$PWD/$win64/wineprefix"
+  [ -f "$WINEPREFIX/system.reg" ] || echo "creating the wine prefix $WINEPREFIX"
+  "$wine64" cmd /c exit
 else
   echo "wine64 not found: the x64 DLL is built but not run"
 fi
 
-echo
+# The builds take turns, round after round, so that a change of load on a shared machine falls
+# on all of them alike; each build's figure is the median over the rounds.
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg); every run pinned to CPU $cpu; $rounds rounds"
+so=() dll32=() dll64=()
+for round in $(seq 1 "$rounds"); do
+  echo "round $round: 64-bit .so ($native/bench/dorvane_harness $*)"
+  taskset -c "$cpu" "$native/bench/dorvane_harness" "$@" > "$out/so-$round.txt"
+  so+=("$out/so-$round.txt")
+  if $run32; then
+    echo "round $round: 32-bit DLL under wine ($win32/dorvane_harness.exe $*)"
+    (cd "$win32" && WINEARCH=win32 WINEPREFIX="$PWD/wineprefix" taskset -c "$cpu" wine ./dorvane_harness.exe "$@") \
+      | tr -d '\r' > "$out/dll32-$round.txt"
+    dll32+=("$out/dll32-$round.txt")
+  fi
+  if $run64; then
+    echo "round $round: x64 DLL under wine64, a check of the harness's Windows build ($win64/dorvane_harness.exe $*)"
+    (cd "$win64" && WINEARCH=win64 WINEPREFIX="$PWD/wineprefix" taskset -c "$cpu" "$wine64" ./dorvane_harness.exe "$@") \
+      | tr -d '\r' > "$out/dll64-$round.txt"
+    dll64+=("$out/dll64-$round.txt")
+  fi
+done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
-/usr/bin/python3 bench/harness_table.py ".so=$out/so.txt" "32-bit DLL=$out/dll32.txt" "x64 DLL (wine64)=$out/dll64.txt" \
-  | tee "$out/table.md"
+echo
+join() { local IFS=,; echo "$*"; }
+/usr/bin/python3 bench/harness_table.py ".so=$(join "${so[@]}")" "32-bit DLL=$(join "${dll32[@]+"${dll32[@]}"}")" \
+  "x64 DLL (wine64)=$(join "${dll64[@]+"${dll64[@]}"}")" | tee "$out/table.md"
+if ! $run32; then
+  echo
+  echo "SKIPPED the 32-bit DLL: this kernel cannot run 32-bit programs (the table has no 32-bit column)"
+fi

@@ -3,11 +3,13 @@
 and size, each build's median time per call and its ratio to the first build's (above 1: slower
 than the first).
 
-    harness_table.py LABEL=OUTPUT.txt [LABEL=OUTPUT.txt ...]
+    harness_table.py LABEL=OUTPUT.txt[,OUTPUT.txt...] [LABEL=...]
 
-A build whose output is missing or empty is left out; the first is the base of the ratios.
+Several outputs of one build (rounds of the same run) give the median of their medians. A build
+whose outputs are missing or empty is left out; the first build is the base of the ratios.
 """
 import os
+import statistics
 import sys
 
 ORDER = "*tdifh+x"
@@ -35,14 +37,18 @@ def milliseconds(t):
 def main(args):
     builds = []
     for arg in args:
-        label, _, path = arg.partition("=")
-        header, times = load(path)
+        label, _, paths = arg.partition("=")
+        rounds = [load(path)[1] for path in paths.split(",")]
+        keys = {k for times in rounds for k in times}
+        times = {k: statistics.median(t[k] for t in rounds if k in t) for k in keys}
         if times:
-            builds.append((label, header, times))
+            builds.append((label, len([t for t in rounds if t]), times))
     if not builds:
         print("no harness output to compare", file=sys.stderr)
         return 1
     base_label, _, base = builds[0]
+    print("rounds: " + ", ".join(f"{label} {count}" for label, count, _ in builds))
+    print()
     header = ["op", "n", f"{base_label} ms"]
     for label, _, _ in builds[1:]:
         header += [f"{label} ms", f"{label} / {base_label}"]
