@@ -8,11 +8,12 @@
 //                   [--sizes 32,64,...] [--h-up-to N]
 //
 // Every operation runs on n x n operands (diagonally dominant for "t", "d", "i", "f"), the
-// results apart from the operands. A sample is as many calls as take at least --min-time
-// seconds (wall clock), counted from one call after one to warm up; the figure is the median time per call over
-// --repetitions samples. "h" does n^4-order work (the products its definition requires), so by
-// default it stops at 512. --quick: sizes 32 and 64, one sample of one call each: a smoke test,
-// not a measurement.
+// results apart from the operands. After one call to warm up, a second one is timed, and a
+// sample is as many calls as that time says take at least --min-time seconds (wall clock: the
+// only clock fine enough under wine); the figure is the median time per call over --repetitions
+// samples. "h" does n^4-order work (the products its definition requires), so by default it
+// stops at 512. --quick: sizes 32 and 64, one sample of one call each: a smoke test, not a
+// measurement.
 //
 // Output: a header, then one line per measurement:
 //   result <op> <n> <median seconds per call> <calls per sample> <samples>

@@ -15,6 +15,8 @@ tree=build/bench-plain
 cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release -DDORVANE_BUILD_TESTS=OFF -DDORVANE_BUILD_EXAMPLES=OFF \
   -DDORVANE_INSTALL=OFF -DDORVANE_BUILD_BENCHMARKS=ON -DDORVANE_BENCH_PEERS=OFF > /dev/null
 cmake --build "$tree" -j"${DORVANE_JOBS:-2}" --target dorvane_exact_peak
+# The loops are inline asm; the disassembly shows that nothing in the program is fused.
+sh tests/check_no_fma.sh "$tree/bench/dorvane_exact_peak"
 
 cpu="${DORVANE_PEAK_CPU:-$(($(nproc) - 1))}"
 rm -f "$tree"/peak-run-*.json
