@@ -1,24 +1,51 @@
 # SPDX-License-Identifier: MIT
-"""Turns a Google Benchmark JSON file of dorvane_bench into the results table (Markdown) and a
-plot of GFLOP/s against size, one line per implementation, one panel per operation.
+"""Writes docs/benchmarks.md.
 
-    report.py RESULTS.json TABLE.md PLOT.png
+    report.py RESULTS.json TABLE.md PLOT.png [PEAK.json]
+        Turns a Google Benchmark JSON file of dorvane_bench into the results tables (Markdown) and
+        a plot of GFLOP/s against size, one line per implementation, one panel per operation.
+        With PEAK.json (written by `report.py peak`), each table of an operation counted in flops
+        also gives dorvane's fraction of this machine's exact peak. Only the part of TABLE.md
+        after the line GENERATED is rewritten; what is above it is kept.
+
+    report.py peak OUT.json TABLE.md RUN.json...
+        Takes the runs of dorvane_exact_peak (--json), writes their medians to OUT.json and puts
+        this machine's table into the section of TABLE.md between PEAK_BEGIN and PEAK_END (its
+        own subsection, named by the model; the other machines' tables stay). TABLE.md "-":
+        OUT.json only.
 """
 import collections
+import datetime
 import json
+import os
+import re
 import statistics
 import sys
+import textwrap
 
-import matplotlib
-
-matplotlib.use("Agg")
-import matplotlib.pyplot as plt  # noqa: E402
 
 ORDER = ["dorvane", "reference", "openblas", "eigen", "plain_loop"]
 OPERATIONS = ["product", "product_inner64", "product_inner50", "product_outer50", "sum", "difference", "scaling", "transpose", "transpose_in_place", "pivoting",
               "triangularization", "determinant", "inverse", "factorization", "householder"]
 PEERS = ["openblas", "eigen", "plain_loop", "reference"]
 UNITS = {"transpose": "G elements/s", "transpose_in_place": "G elements/s", "pivoting": "G elements/s"}
+# The operations whose tables give the fraction of the exact peak: flops counted as "*" 2mkn; "t",
+# "d", "f" 2n^3/3; "i" 2n^3 (the nominal counts of the rates); "h" its exact work, below.
+PEAK_COUNTED = ["product", "product_inner64", "product_inner50", "product_outer50", "triangularization",
+                "determinant", "inverse", "factorization", "householder"]
+
+GENERATED = "<!-- bench/run.sh rewrites everything below this line (bench/report.py) -->"
+PEAK_BEGIN = "<!-- exact peak tables: bench/peak.sh updates this machine's table (bench/report.py) -->"
+PEAK_END = "<!-- end of the exact peak tables -->"
+
+
+def householder_exact_flops(n):
+    """The exact work of "h" on an n x n operand, as docs/performance.md counts it: the products
+    the fast path makes, step 0 m x m times m x n, step k > 0 (m-k) x (m-k) times (m-k) x (m+n),
+    2 flops per multiply-add pair."""
+    m = n
+    pairs = m * m * n + sum((m - k) ** 2 * (m + n) for k in range(1, n))
+    return 2.0 * pairs
 
 
 def load(path):
@@ -35,8 +62,21 @@ def load(path):
     return data["context"], rates, times
 
 
-def main(results, table_path, plot_path):
+def best_level(peak):
+    """The level with the highest exact peak (the level the library runs at on this CPU)."""
+    ran = [level for level in peak["arithmetic"] if level.get("ran")]
+    best = max(ran, key=lambda level: level["gflops"]) if ran else None
+    if best:
+        best = dict(best, runs=peak.get("runs", 1))
+    return best
+
+
+def main(results, table_path, plot_path, peak_path=None):
     context, rates, times = load(results)
+    peak = None
+    if peak_path:
+        with open(peak_path) as f:
+            peak = best_level(json.load(f))
     medians = {key: statistics.median(values) for key, values in rates.items()}
     median_times = {key: statistics.median(values) for key, values in times.items()}
     present = {op for op, _, _ in rates}
@@ -60,6 +100,14 @@ def main(results, table_path, plot_path):
         f"run {context.get('date')}.",
         "",
     ]
+    if peak:
+        lines += textwrap.wrap(
+            f"Exact peak of this machine, measured by `dorvane_exact_peak` in the same run: "
+            f"{peak['gflops']:.1f} GFLOP/s ({peak['level']}; separate multiplies and adds, one core, "
+            f"median of {peak.get('runs', 1)} runs). The column \"dorvane / peak\" is dorvane's rate over it, "
+            "flops counted as \"*\" 2mkn; \"t\", \"d\", \"f\" 2n^3/3; \"i\" 2n^3; for householder, "
+            "\"dorvane exact GFLOP/s\" counts its exact work, the products its definition requires "
+            "(docs/performance.md), and the fraction is of that rate.", width=100) + [""]
     for op in operations:
         impls = [i for i in ORDER if any(k[0] == op and k[1] == i for k in medians)]
         sizes = sorted({k[2] for k in medians if k[0] == op})
@@ -67,7 +115,10 @@ def main(results, table_path, plot_path):
         lines.append(f"## {op} ({UNITS.get(op, 'GFLOP/s')})")
         lines.append("")
         timed = "openblas" in impls
-        header = ["n"] + impls + [f"dorvane / {p}" for p in peers] + (["time / openblas"] if timed else [])
+        fraction = peak is not None and op in PEAK_COUNTED
+        exact = fraction and op == "householder"
+        header = (["n"] + impls + [f"dorvane / {p}" for p in peers] + (["dorvane exact GFLOP/s"] if exact else []) +
+                  (["dorvane / peak"] if fraction else []) + (["time / openblas"] if timed else []))
         lines.append("| " + " | ".join(header) + " |")
         lines.append("|" + "---|" * len(header))
         for n in sizes:
@@ -78,13 +129,33 @@ def main(results, table_path, plot_path):
             for p in peers:
                 d, v = medians.get((op, "dorvane", n)), medians.get((op, p, n))
                 row.append(f"{d / v:.2f}" if d and v else "")
+            if fraction:
+                d = medians.get((op, "dorvane", n))
+                if exact:
+                    t = median_times.get((op, "dorvane", n))
+                    d = householder_exact_flops(n) / (t * time_unit_seconds(results)) * 1e-9 if t else None
+                    row.append(f"{d:.2f}" if d else "")
+                row.append(f"{d / peak['gflops']:.0%}" if d else "")
             if timed:
                 d, v = median_times.get((op, "dorvane", n)), median_times.get((op, "openblas", n))
                 row.append(f"{d / v:.2f}" if d and v else "")
             lines.append("| " + " | ".join(row) + " |")
         lines.append("")
+    kept = ""
+    if os.path.exists(table_path):
+        with open(table_path) as f:
+            existing = f.read()
+        if GENERATED in existing:
+            kept = existing[:existing.index(GENERATED)]
+    if not kept:
+        kept = "# Benchmarks\n\n" + PEAK_BEGIN + "\n" + PEAK_END + "\n\n"
     with open(table_path, "w") as f:
-        f.write("\n".join(lines))
+        f.write(kept + GENERATED + "\n\n" + "\n".join(lines[2:]))
+
+    import matplotlib  # only here: `report.py peak` needs no plotting
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
 
     columns = 3
     rows = (len(operations) + columns - 1) // columns
@@ -107,5 +178,118 @@ def main(results, table_path, plot_path):
     fig.savefig(plot_path, dpi=90)
 
 
+def time_unit_seconds(results):
+    """Seconds per unit of the cpu_time fields (Google Benchmark writes each entry's time_unit)."""
+    with open(results) as f:
+        data = json.load(f)
+    units = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    for b in data["benchmarks"]:
+        return units[b.get("time_unit", "ns")]
+    return 1e-9
+
+
+def lscpu_model():
+    """The model name as lscpu gives it, with the family and model numbers."""
+    fields = {}
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                key, _, value = line.partition(":")
+                fields.setdefault(key.strip(), value.strip())
+                if not line.strip():
+                    break
+    except OSError:
+        pass
+    name = fields.get("model name", "unknown CPU")
+    if "cpu family" in fields:
+        name += f" (family {fields['cpu family']}, model {fields.get('model', '?')})"
+    return name, "hypervisor" in fields.get("flags", "").split()
+
+
+def peak(out_path, table_path, runs):
+    data = []
+    for path in runs:
+        with open(path) as f:
+            data.append(json.load(f))
+    levels = []
+    for i, level in enumerate(data[0]["arithmetic"]):
+        rates = [d["arithmetic"][i]["gflops"] for d in data if d["arithmetic"][i]["ran"]]
+        entry = {"level": level["level"], "ran": bool(rates), "lanes": level["lanes"]}
+        if rates:
+            entry.update(gflops=statistics.median(rates), low=min(rates), high=max(rates),
+                         by_sums={k: statistics.median(d["arithmetic"][i]["by_sums"][k] for d in data)
+                                  for k in level["by_sums"]})
+        levels.append(entry)
+    bandwidth = []
+    measured = [d for d in data if d["bandwidth"]]
+    for i, level in enumerate(measured[0]["bandwidth"] if measured else []):
+        values = [d["bandwidth"][i]["gbs"] for d in measured]
+        bandwidth.append({"level": level["level"], "from": level["from"], "to": level["to"],
+                          "gbs": statistics.median(values), "low": min(values), "high": max(values)})
+    loads = [d.get("load_avg", "") for d in data]
+    summary = {"model": lscpu_model()[0], "runs": len(data), "repetitions": data[0]["repetitions"],
+               "arithmetic": levels, "bandwidth": bandwidth, "caches": data[0]["caches"], "load_avg": loads}
+    with open(out_path, "w") as f:
+        json.dump(summary, f, indent=2)
+
+    if table_path == "-":
+        return
+
+    def size(b):
+        for unit, shift in (("GiB", 30), ("MiB", 20), ("KiB", 10)):
+            if b >= 1 << shift and b % (1 << shift) == 0:
+                return f"{b >> shift} {unit}"
+        return f"{b} B"
+
+    model, virtual = lscpu_model()
+    caches = measured[0]["caches"] if measured else data[0]["caches"]
+    table = [
+        f"### {model}",
+        "",
+    ] + textwrap.wrap(
+        f"Measured {datetime.date.today().isoformat()} by `bench/peak.sh` on a {'virtual machine' if virtual else 'machine'} "
+        f"of {os.cpu_count()} CPUs, pinned to one: {len(data)} runs of {data[0]['repetitions']} samples; "
+        f"medians of the runs' medians, the range over the runs beside them. Load average (1, 5, 15 min) at "
+        f"the start of each run: {'; '.join(loads)}. Caches as the C library reports them: L1d "
+        f"{size(caches['l1d'])}, L2 {size(caches['l2'])}, L3 {size(caches['l3']) if caches['l3'] else 'none'}.",
+        width=100) + [
+        "",
+        "| level | lanes | exact peak GFLOP/s | range over runs | GFLOP/s by number of sums |",
+        "|---|---|---|---|---|",
+    ]
+    for level in levels:
+        if not level["ran"]:
+            table.append(f"| {level['level']} | {level['lanes']} | SKIPPED: not on this CPU | | |")
+            continue
+        by = ", ".join(f"{k}: {v:.1f}" for k, v in level["by_sums"].items())
+        table.append(f"| {level['level']} | {level['lanes']} | {level['gflops']:.1f} | "
+                     f"{level['low']:.1f}-{level['high']:.1f} | {by} |")
+    table += ["", "| read bandwidth | GB/s | range over runs | buffers |", "|---|---|---|---|"]
+    for b in bandwidth:
+        table.append(f"| {b['level']} | {b['gbs']:.1f} | {b['low']:.1f}-{b['high']:.1f} | "
+                     f"{size(b['from'])} to {size(b['to'])} |")
+    table.append("")
+    section = "\n".join(table)
+
+    with open(table_path) as f:
+        doc = f.read()
+    if PEAK_BEGIN not in doc:
+        head = doc.index(GENERATED) if GENERATED in doc else len(doc)
+        doc = doc[:head] + PEAK_BEGIN + "\n" + PEAK_END + "\n\n" + doc[head:]
+    begin = doc.index(PEAK_BEGIN) + len(PEAK_BEGIN) + 1
+    end = doc.index(PEAK_END)
+    tables = doc[begin:end]
+    # One subsection per model: replace this model's, keep the others.
+    parts = re.split(r"(?m)^(?=### )", tables)
+    kept = [p for p in parts if p.strip() and not p.startswith(f"### {model}\n")]
+    others = "".join(p if p.endswith("\n\n") else p.rstrip("\n") + "\n\n" for p in kept)
+    doc = doc[:begin] + others + section + "\n" + doc[end:]
+    with open(table_path, "w") as f:
+        f.write(doc)
+
+
 if __name__ == "__main__":
-    main(*sys.argv[1:4])
+    if len(sys.argv) > 1 and sys.argv[1] == "peak":
+        peak(sys.argv[2], sys.argv[3], sys.argv[4:])
+    else:
+        main(*sys.argv[1:5])
