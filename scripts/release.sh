@@ -102,7 +102,19 @@ windows() {  # name triple dlltool-machine runtime-package
   [ "$exports" = "matrix" ] || { echo "$dll: exports '$exports', expected exactly matrix" >&2; exit 1; }
   printf 'LIBRARY "dorvane.dll"\nEXPORTS\n    matrix\n' > "$out/lib/dorvane.def"
   (cd "$out/lib" && "$triple-dlltool" --deterministic-libraries -m "$machine" -D dorvane.dll \
-     -d dorvane.def -l dorvane.lib -t "dorvane_$name")
+     -d dorvane.def -l dorvane.lib -t dorvane)
+  if [ "$machine" = i386 ]; then
+    # The Microsoft linker makes x86 programs /SAFESEH by default, and takes only objects that
+    # say they are fit for it: the absolute symbol @feat.00 with bit 0 set, as its own compiler
+    # writes. dlltool's objects have no exception handlers; they get that symbol.
+    local members
+    members=$(cd "$out/lib" && "$triple-ar" t dorvane.lib)
+    rm -rf "$trees/implib-$name" && mkdir "$trees/implib-$name"
+    (cd "$trees/implib-$name" && "$triple-ar" x "$out/lib/dorvane.lib" &&
+       for member in $members; do "$triple-objcopy" --add-symbol '@feat.00=0x1,local' "$member"; done &&
+       rm "$out/lib/dorvane.lib" && "$triple-ar" rcD "$out/lib/dorvane.lib" $members &&
+       "$triple-ranlib" -D "$out/lib/dorvane.lib")
+  fi
   cp scripts/release/windows-readme.md "$out/README.md"
   mkdir -p "$out/licenses"
   cp scripts/release/third-party.txt "$out/licenses/README.txt"
