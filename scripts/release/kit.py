@@ -271,7 +271,11 @@ def compare(first, second):
         offset = first_difference(data_a, data_b)
         print("DIFFERENT: %s: first differing byte at offset %d (0x%x); sizes %d and %d" % (
             name, offset, offset, len(data_a), len(data_b)))
-        inner_a, inner_b = members_of(a), members_of(b)
+        try:
+            inner_a, inner_b = members_of(a), members_of(b)
+        except Exception as error:  # a damaged archive: the offset above is all there is
+            print("  the members cannot be read: %s" % error)
+            continue
         if inner_a is not None and inner_b is not None:
             for member in sorted(set(inner_a) | set(inner_b)):
                 if member not in inner_a or member not in inner_b:
