@@ -234,6 +234,12 @@ step "build information and checksums"
   echo "compiler version may give other bytes (and the same results of every call)."
 } > "$dist/dorvane-$version-build-info.txt"
 (cd "$dist" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | sort | xargs sha256sum > SHA256SUMS)
+# Files edited while the build ran would be in some archives and not in others.
+if [ -n "$(git status --porcelain --untracked-files=no)" ] || [ "$(git rev-parse HEAD)" != "$commit" ]; then
+  echo "release.sh: the checkout changed while the release was built; build it again:" >&2
+  git status --short --untracked-files=no >&2
+  exit 1
+fi
 
 step "done"
 (cd "$dist" && ls -l --time-style=+ | sed 1d)
