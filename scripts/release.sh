@@ -147,14 +147,19 @@ mkdir -p "$meta"
 (cd python && PYTHONDONTWRITEBYTECODE=1 "$python" setup.py -q dist_info --output-dir "$meta" 2> "$trees/python-metadata.log") ||
   { cat "$trees/python-metadata.log" >&2; exit 1; }
 metadata="$meta/dorvane-$version.dist-info"
+# The package's files as the commit has them (no caches or leftovers of a local run).
+rm -rf "$trees/python-package"
+mkdir -p "$trees/python-package"
+git archive HEAD python/dorvane | tar -x -C "$trees/python-package"
+package="$trees/python-package/python/dorvane"
 [ -f "$metadata/METADATA" ] || { echo "setup.py dist_info wrote no $metadata/METADATA" >&2; exit 1; }
 so_file="libdorvane.so.$version"
 so_name="libdorvane.so.$(part MAJOR)"
 linux_tag=$(kit linux-tag "$trees/linux-x86_64/stage/lib/$so_file" x86_64)
 echo "Linux x86-64 wheel: $linux_tag"
-kit wheel "$dist" win32 "$trees/windows-x86/stage/bin/dorvane.dll" dorvane.dll "$metadata" python/dorvane LICENSE
-kit wheel "$dist" win_amd64 "$trees/windows-x64/stage/bin/dorvane.dll" dorvane.dll "$metadata" python/dorvane LICENSE
-kit wheel "$dist" "${linux_tag%% *}" "$trees/linux-x86_64/stage/lib/$so_file" "$so_name" "$metadata" python/dorvane LICENSE
+kit wheel "$dist" win32 "$trees/windows-x86/stage/bin/dorvane.dll" dorvane.dll "$metadata" "$package" LICENSE
+kit wheel "$dist" win_amd64 "$trees/windows-x64/stage/bin/dorvane.dll" dorvane.dll "$metadata" "$package" LICENSE
+kit wheel "$dist" "${linux_tag%% *}" "$trees/linux-x86_64/stage/lib/$so_file" "$so_name" "$metadata" "$package" LICENSE
 
 # NuGet: the binding compiled with Mono's compiler. Mono's netstandard.dll is a facade that
 # forwards to its own class library, not a reference assembly for netstandard2.1, so the binding

@@ -78,11 +78,12 @@ wine64=$(sed -n 's/^DORVANE_WINE:FILEPATH=//p' build/windows64/CMakeCache.txt)
 [ -x "$wine64" ] || fail "wine64 not found (package wine64)"
 cmake --build build/windows64 -j"$jobs" --target dorvane_corpus > /dev/null
 ctest --test-dir build/windows64 --output-on-failure -R '^golden\.same_bits_as_pinned$' | tail -n 3
-ctest --test-dir build/windows64 -N -R '^golden\.same_bits_as_pinned$' | grep -q 'Total Tests: 1' ||
+ctest --test-dir build/windows64 -N -R '^golden\.same_bits_as_pinned$' | grep 'Total Tests: 1' > /dev/null ||
   fail "build/windows64 has no test golden.same_bits_as_pinned"
 
 # --- The user tests.
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$root/build/kit/wineprefix64"
+# The Windows stages' wine prefixes (created by their first use).
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$root/build/windows64/wineprefix"
 "$wine64" cmd /c exit 2> /dev/null
 
 unpack() {  # archive -> the unpacked top folder, in an empty folder of its own
@@ -116,7 +117,7 @@ win32_run() {  # folder program: run a 32-bit Windows program in its folder
   if [ -n "${DORVANE_WIN32_RUNNER:-}" ]; then
     (cd "$1" && $DORVANE_WIN32_RUNNER "$2")
   elif can_run_i386; then
-    (cd "$1" && WINEARCH=win32 WINEPREFIX="$root/build/kit/wineprefix32" wine "$2")
+    (cd "$1" && WINEARCH=win32 WINEPREFIX="$root/build/windows/wineprefix" wine "$2")
   else
     return 200
   fi
@@ -133,11 +134,11 @@ windows_zip() {  # name triple clang-target pointer-size runner
     licenses/mingw-w64-runtime.copyright
   sh tests/windows/check_dll.sh exports "$triple-objdump" "$top/bin/dorvane.dll"
   sh tests/windows/check_dll.sh imports "$triple-objdump" "$top/bin/dorvane.dll"
-  "$triple-objdump" -p "$top/bin/dorvane.dll" | grep -q 'Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970' ||
+  "$triple-objdump" -p "$top/bin/dorvane.dll" | grep 'Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970' > /dev/null ||
     fail "$name bin/dorvane.dll: the PE header has a time stamp"
   local imp=__imp_matrix
   [ "$size" = 4 ] && imp=__imp__matrix
-  "$triple-nm" "$top/lib/dorvane.lib" | grep -q " I $imp\$" || fail "$name lib/dorvane.lib has no $imp"
+  "$triple-nm" "$top/lib/dorvane.lib" | grep " I $imp\$" > /dev/null || fail "$name lib/dorvane.lib has no $imp"
   grep -qx '    matrix' "$top/lib/dorvane.def" || fail "$name lib/dorvane.def does not export matrix"
   # The C client: the archive's header, linked against dorvane.lib, the DLL beside it.
   local programs="$work/programs-$name"
@@ -198,12 +199,12 @@ so="lib/libdorvane.so.$version"
 need "$top" "$so" lib/libdorvane.so.0 lib/libdorvane.so include/dorvane.h include/dorvane.hpp \
   lib/cmake/dorvane/dorvaneConfig.cmake lib/pkgconfig/dorvane.pc LICENSE CHANGELOG.md
 [ "$(readlink "$top/lib/libdorvane.so.0")" = "libdorvane.so.$version" ] || fail "linux-x86_64: lib/libdorvane.so.0 is no link to $so"
-readelf -d "$top/$so" | grep -q 'Library soname: \[libdorvane.so.0\]' || fail "linux-x86_64: $so has no SONAME libdorvane.so.0"
+readelf -d "$top/$so" | grep 'Library soname: \[libdorvane.so.0\]' > /dev/null || fail "linux-x86_64: $so has no SONAME libdorvane.so.0"
 cmake -S tests/release/consumer -B "$work/cmake-linux" -DCMAKE_PREFIX_PATH="$top" -DDORVANE_EXPECTED_VERSION="$version" > /dev/null
 cmake --build "$work/cmake-linux" > /dev/null
 grep -qx "$top/lib/libdorvane.so.$version" "$work/cmake-linux/linked-library.txt" || fail "linux-x86_64: CMake linked another library"
 expect_line "linux-x86_64 CMake client" "$("$work/cmake-linux/release_client")"
-ldd "$work/cmake-linux/release_client" | grep -qF "$top/lib/libdorvane.so.0" || fail "linux-x86_64: the CMake client loads another library"
+ldd "$work/cmake-linux/release_client" | grep -F "$top/lib/libdorvane.so.0" > /dev/null || fail "linux-x86_64: the CMake client loads another library"
 export PKG_CONFIG_PATH="$top/lib/pkgconfig"
 [ "$(pkg-config --modversion dorvane)" = "$version" ] || fail "linux-x86_64 lib/pkgconfig/dorvane.pc: version is not $version"
 # shellcheck disable=SC2046
@@ -215,7 +216,7 @@ say "user test: dorvane-$version-linux-aarch64.tar.gz"
 top="$(unpack "dorvane-$version-linux-aarch64.tar.gz")/dorvane-$version-linux-aarch64"
 need "$top" "$so" lib/libdorvane.so.0 lib/libdorvane.so include/dorvane.h lib/cmake/dorvane/dorvaneConfig.cmake \
   lib/pkgconfig/dorvane.pc LICENSE CHANGELOG.md
-aarch64-linux-gnu-readelf -h "$top/$so" | grep -q 'AArch64' || fail "linux-aarch64: $so is not an AArch64 library"
+aarch64-linux-gnu-readelf -h "$top/$so" | grep 'AArch64' > /dev/null || fail "linux-aarch64: $so is not an AArch64 library"
 aarch64-linux-gnu-gcc -std=c99 -Wall -Wextra -Werror -I "$top/include" tests/release/client.c -L "$top/lib" -ldorvane \
   -o "$work/aarch64-client"
 expect_line "linux-aarch64 client under qemu" \
