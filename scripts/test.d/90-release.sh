@@ -76,10 +76,12 @@ done
 # runs 32-bit programs, in stage 30-windows).
 wine64=$(sed -n 's/^DORVANE_WINE:FILEPATH=//p' build/windows64/CMakeCache.txt)
 [ -x "$wine64" ] || fail "wine64 not found (package wine64)"
-cmake --build build/windows64 -j"$jobs" --target dorvane_corpus > /dev/null
-ctest --test-dir build/windows64 --output-on-failure -R '^golden\.same_bits_as_pinned$' | tail -n 3
-ctest --test-dir build/windows64 -N -R '^golden\.same_bits_as_pinned$' | grep 'Total Tests: 1' > /dev/null ||
-  fail "build/windows64 has no test golden.same_bits_as_pinned"
+# Also its version resource, read back under wine64, and the static checks of the DLL.
+checks='^(golden\.same_bits_as_pinned|windows\.version_resource|windows\.dll_[a-z]+)$'
+ctest --test-dir build/windows64 -N -R "$checks" | grep -E 'Total Tests: [5-9]' > /dev/null ||
+  fail "build/windows64 lacks the tests golden.same_bits_as_pinned, windows.version_resource, windows.dll_*"
+cmake --build build/windows64 -j"$jobs" --target dorvane_corpus dorvane_version_resource > /dev/null
+ctest --test-dir build/windows64 --output-on-failure -R "$checks"
 
 # --- The user tests.
 # The Windows stages' wine prefixes (created by their first use).
@@ -169,6 +171,7 @@ windows_zip() {  # name triple clang-target pointer-size runner
   for program in client.exe cmake_client.exe nocrt.exe; do
     status=0
     out=$("$run" "$programs" "$program" 2>&1) || status=$?
+    out=${out//$'\r'/}  # a Windows program's lines end in CR LF
     if [ "$status" = 200 ]; then
       skipped_32="$skipped_32 $program"
       continue
