@@ -247,4 +247,4 @@ if [ -n "$(git status --porcelain --untracked-files=no)" ] || [ "$(git rev-parse
 fi
 
 step "done"
-(cd "$dist" && ls -l --time-style=+ | sed 1d)
+(cd "$dist" && for file in *; do printf '  %9d  %s\n' "$(stat -c %s "$file")" "$file"; done)

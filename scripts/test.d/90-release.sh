@@ -358,5 +358,5 @@ present=$(cd "$dist" && ls | grep -vx SHA256SUMS | sort | tr '\n' ' ')
 [ "$listed" = "$present" ] || fail "dist/SHA256SUMS lists '$listed', dist holds '$present'"
 grep -q 'i686-w64-mingw32-g++-posix' "$dist/dorvane-$version-build-info.txt" && grep -q '^  mono-devel ' "$dist/dorvane-$version-build-info.txt" ||
   fail "dorvane-$version-build-info.txt does not name the compilers and packages"
-(cd "$dist" && ls -l --time-style=+ | sed 1d | awk '{ printf "  %9d  %s\n", $5, $7 }')
+(cd "$dist" && for file in *; do printf '  %9d  %s\n' "$(stat -c %s "$file")" "$file"; done)
 say "release kit: two identical builds, every artifact used as a user would"
