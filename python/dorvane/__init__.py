@@ -236,8 +236,14 @@ class Library:
                 failures.append("%s: %s" % (candidate, error))
         else:
             hint = ""
-            if sys.platform == "win32" and sys.maxsize > 2 ** 32:
-                hint = " (the Windows build of dorvane is 32-bit: it loads into a 32-bit Python only)"
+            if sys.platform == "win32":
+                # dorvane.dll comes in both widths; a process loads only the DLL of its own.
+                if sys.maxsize > 2 ** 32:
+                    hint = (" (this Python is 64-bit: it loads only the 64-bit dorvane.dll, as in the win_amd64 "
+                            "wheel or the windows-x64 archive)")
+                else:
+                    hint = (" (this Python is 32-bit: it loads only the 32-bit dorvane.dll, as in the win32 "
+                            "wheel or the windows-x86 archive)")
             raise OSError("cannot load the dorvane library%s; set DORVANE_LIBRARY or pass its path. Tried: %s"
                           % (hint, "; ".join(failures)))
         self.path = candidates[len(failures)]
