@@ -9,8 +9,9 @@
 #                  client without C runtime linked by lld-link against lib/dorvane.lib alone;
 #                  a CMake project that finds the package with the mingw toolchain; the package
 #                  as a Microsoft toolchain sees it. x64: every program run under wine64. x86:
-#                  run under wine where this machine runs 32-bit programs, else through the
-#                  command DORVANE_WIN32_RUNNER names, else checked statically only (said loudly)
+#                  through the command DORVANE_WIN32_RUNNER names, else under wine where this
+#                  machine runs 32-bit programs, else (or with DORVANE_WINE_VM=1) in the test
+#                  virtual machine (tests/windows/vm), all three programs in one boot
 #   Linux tarballs x86-64: a CMake project (find_package) and a pkg-config build, run; aarch64:
 #                  a client linked against the library, run under qemu
 #   source         the library built from the unpacked source archive gives the tarball's bytes
@@ -115,14 +116,40 @@ imports_matrix() {  # objdump exe: dorvane.dll's matrix among the imports
 }
 
 skipped_32=""
+win32_in_vm() {  # true when 32-bit programs run in the test virtual machine (tests/windows/vm)
+  [ -z "${DORVANE_WIN32_RUNNER:-}" ] && { [ "${DORVANE_WINE_VM:-0}" = 1 ] || ! can_run_i386; }
+}
 win32_run() {  # folder program: run a 32-bit Windows program in its folder
   if [ -n "${DORVANE_WIN32_RUNNER:-}" ]; then
     (cd "$1" && $DORVANE_WIN32_RUNNER "$2")
-  elif can_run_i386; then
-    (cd "$1" && WINEARCH=win32 WINEPREFIX="$root/build/windows/wineprefix" wine "$2")
+  elif win32_in_vm; then
+    # Run by win32_vm_batch, in one boot of the virtual machine: its output and status.
+    [ -f "$1/$2.status" ] || return 200
+    cat "$1/$2.out"
+    return "$(cat "$1/$2.status")"
   else
-    return 200
+    (cd "$1" && WINEARCH=win32 WINEPREFIX="$root/build/windows/wineprefix" wine "$2")
   fi
+}
+win32_vm_batch() {  # folder program...: run the programs in one boot; win32_run reports each
+  local folder=$1 inside=build/release-vm program
+  shift
+  echo "route for the 32-bit programs: the test virtual machine ($(can_run_i386 && echo DORVANE_WINE_VM=1 ||
+    echo this kernel cannot execute 32-bit x86 programs))"
+  ensure_packages debootstrap qemu-system-x86 e2fsprogs
+  rm -rf "$inside" && mkdir -p "$inside" && cp "$folder"/* "$inside/"
+  local script="cd $inside"
+  for program in "$@"; do
+    script="$script; echo '=== begin $program'; wine ./$program; echo \"=== end $program \$?\""
+  done
+  tests/windows/vm/run.sh --copy "$inside" --seconds 900 -- sh -c "$script" | tee "$work/vm-release.log" ||
+    fail "the test virtual machine did not run the 32-bit programs"
+  for program in "$@"; do
+    sed -n "/^=== begin $program\$/,/^=== end $program /p" "$work/vm-release.log" | sed '1d;$d' > "$folder/$program.out"
+    sed -n "s/^=== end $program \([0-9]*\)\$/\1/p" "$work/vm-release.log" > "$folder/$program.status"
+    [ -s "$folder/$program.status" ] || fail "the virtual machine gave no result for $program"
+  done
+  rm -rf "$inside"
 }
 win64_run() { (cd "$1" && "$wine64" "$2"); }
 
@@ -168,6 +195,9 @@ windows_zip() {  # name triple clang-target pointer-size runner
   cmake -S tests/release/msvc-package -B "$work/msvc-$name" -DCMAKE_PREFIX_PATH="$top" -DDORVANE_POINTER_SIZE="$size" |
     grep 'MSVC (' || fail "$name: the package as a Microsoft toolchain sees it"
   # Run them.
+  if [ "$run" = win32_run ] && win32_in_vm; then
+    win32_vm_batch "$programs" client.exe cmake_client.exe nocrt.exe
+  fi
   for program in client.exe cmake_client.exe nocrt.exe; do
     status=0
     out=$("$run" "$programs" "$program" 2>&1) || status=$?
