@@ -22,7 +22,7 @@ off() {
   umount "$share" 2> /dev/null
   mount -o remount,ro / 2> /dev/null
   echo o > /proc/sysrq-trigger
-  sleep 30
+  while :; do :; done  # the disk goes away now: nothing more is read from it
 }
 
 mode=
@@ -68,9 +68,16 @@ case "$mode" in
     done
     wineserver -p 2> /dev/null  # one server for the whole job
     echo "dorvane-vm: running the job"
-    # Straight to the console: wine's helper processes outlive the job and would hold a pipe open.
+    # The output goes to a file, not to the console, which is a terminal: wine would draw its
+    # programs' output there with cursor movements. tail streams it to the console until the
+    # job ends (not through a pipe: wine's helper processes outlive the job and keep pipes open).
+    sh "$share/job.sh" > /tmp/job.log 2>&1 < /dev/null &
+    job=$!
+    tail -n +1 -f --pid="$job" /tmp/job.log > /dev/console &
+    follower=$!
     status=0
-    sh "$share/job.sh" > /dev/console 2>&1 < /dev/null || status=$?
+    wait "$job" || status=$?
+    wait "$follower"
     echo "$status" > "$share/status"
     wineserver -k 2> /dev/null
     ;;
