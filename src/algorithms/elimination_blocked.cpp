@@ -8,12 +8,8 @@
 #include "algorithms/algorithms.h"
 #include "dorvane.h"
 #include "kernels/kernels.h"
-#include "kernels/levels.h"
+#include "kernels/platform.h"
 #include "values.h"
-
-#if defined(DORVANE_X86)
-#include <xmmintrin.h>
-#endif
 
 namespace dorvane {
 namespace fast {
@@ -114,18 +110,6 @@ inline bool is_finite(double x) {
     return (bits_of(x) & 0x7ff0000000000000ULL) != 0x7ff0000000000000ULL;
 }
 
-// Whether the arithmetic is IEEE's default: rounding to nearest, subnormals neither flushed nor
-// read as zero (the caller's floating-point state, which the library never changes). Under
-// rounding down +0.0 + -0.0 is -0.0, and a flushed subnormal x + 0.0 is not x; elsewhere than on
-// x86 the state is not asked, and the answer is no.
-inline bool default_arithmetic() {
-#if defined(DORVANE_X86)
-    return (_mm_getcsr() & 0xE040u) == 0;  // rounding control, flush to zero, denormals are zero
-#else
-    return false;
-#endif
-}
-
 // Whether the companion holds no -0.0 and no NaN. Then no -0.0 ever appears in it (a rounded sum
 // is -0.0 only when both terms are; a product and an exchange move no -0.0 into it that the sum
 // keeps), and no signalling NaN: an entry x of it stays x bit for bit under x + t for t = +0.0
@@ -142,14 +126,17 @@ inline bool without_negative_zero_or_nan(const double *c, size_t count) {
 
 class eliminator {
 public:
-    // f: kRowTile * kPanel doubles for the factors of a row tile.
-    eliminator(double *r, size_t n, double *c, size_t m, double *f)
+    // f: kRowTile * kPanel doubles for the factors of a row tile. `default_arithmetic`: whether
+    // the caller's floating-point state is IEEE's default (kernels::default_arithmetic()); under
+    // rounding down +0.0 + -0.0 is -0.0, and a flushed subnormal x + 0.0 is not x, so the columns
+    // that provably keep their bits are known only under the default.
+    eliminator(double *r, size_t n, double *c, size_t m, double *f, bool default_arithmetic)
         : r_(r),
           n_(n),
           c_(c),
           m_(m),
           f_(f),
-          sparse_companion_(m != 0 && default_arithmetic() && without_negative_zero_or_nan(c, n * m)) {}
+          sparse_companion_(m != 0 && default_arithmetic && without_negative_zero_or_nan(c, n * m)) {}
 
     // What the steps first .. last - 1 still owe to columns from .. to - 1, and to the companion
     // and the residues in the steps' own columns when `with_residues` is set. used[s - first] tells
@@ -283,18 +270,20 @@ private:
     bool sparse_companion_;
 };
 
-// How many rows n doubles apart a walk can keep in the second-level cache, as this library models
-// it (2048 sets of 8 lines, 1 MiB): rows a whole number of lines apart fall into
-// 2048 / gcd(2048, lines between rows) of its sets; otherwise they spread over all of them.
-size_t rows_kept_in_cache(size_t n) {
-    if (n % 8 != 0) {
+// How many rows n doubles apart a walk can keep in the cache (the second-level cache, as the
+// platform layer gives it): rows a whole number of lines apart fall into
+// sets / gcd(sets, lines between rows) of its sets, `ways` rows each; otherwise they spread over
+// all of them. (The set count is a power of two.)
+size_t rows_kept_in_cache(size_t n, const kernels::cache_geometry &cache) {
+    const size_t line = cache.line_bytes / sizeof(double);
+    if (n % line != 0) {
         return SIZE_MAX;
     }
-    size_t sets = 2048;
-    for (size_t lines = n / 8; lines % 2 == 0 && sets > 1; lines /= 2) {
+    size_t sets = cache.sets();
+    for (size_t lines = n / line; lines % 2 == 0 && sets > 1; lines /= 2) {
         sets /= 2;
     }
-    return 8 * sets;
+    return cache.ways * sets;
 }
 
 // The width of the strip that starts at column `strip` (at most kStrip, within the panel ending
@@ -304,10 +293,10 @@ size_t rows_kept_in_cache(size_t n) {
 // (narrower strips for more rows, down to kMinStagedStrip columns).
 constexpr size_t kMinStagedStrip = 4;
 
-size_t strip_width(size_t n, size_t strip, size_t last, bool *staged) {
+size_t strip_width(size_t n, size_t strip, size_t last, const kernels::cache_geometry &cache, bool *staged) {
     const size_t rows = n - strip;
     const size_t fit = kWorkEntries / rows;
-    *staged = rows > rows_kept_in_cache(n) / 4 && fit >= kMinStagedStrip;
+    *staged = rows > rows_kept_in_cache(n, cache) / 4 && fit >= kMinStagedStrip;
     const size_t width = *staged && fit < kStrip ? fit : kStrip;
     return last - strip < width ? last - strip : width;
 }
@@ -332,7 +321,8 @@ int32_t eliminate(const pivoted_rows &rows) {
     const size_t m = rows.companion != nullptr ? rows.companion_cols : 0;
     double *r = rows.mat;
     alignas(64) double work[kWorkEntries];
-    const eliminator delayed(r, n, rows.companion, m, work);
+    const eliminator delayed(r, n, rows.companion, m, work, kernels::default_arithmetic());
+    const kernels::cache_geometry cache = kernels::second_level_cache();
     bool used[kPanel];
     for (size_t first = 0; first < n; first += kPanel) {
         if (m == 0 && n - first <= kUnblockedTail) {
@@ -360,7 +350,7 @@ int32_t eliminate(const pivoted_rows &rows) {
             // with a large power of two among its factors: t at n = 512 took 1.9 times as long as
             // at 504, and 1.36 times as long as with the strip staged).
             bool staged = false;
-            const size_t width = strip_width(n, strip, last, &staged);
+            const size_t width = strip_width(n, strip, last, cache, &staged);
             end = strip + width;
             double *s = staged ? work : &r[strip * n + strip];
             const size_t ld = staged ? width : n;

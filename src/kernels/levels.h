@@ -10,10 +10,7 @@
 #include <stddef.h>
 
 #include "kernels/kernels.h"
-
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
-#define DORVANE_X86 1
-#endif
+#include "kernels/platform.h"
 
 namespace dorvane {
 namespace kernels {
