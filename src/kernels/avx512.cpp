@@ -128,12 +128,8 @@ inline void store_group(double *dst, size_t n, const group &g) {
 }  // namespace
 }  // namespace avx512
 
-extern const table avx512_level = {
-    avx512::add, avx512::subtract, avx512::scale,
-    avx512::multiply, avx512::multiply_add, avx512::transpose_copy,
-    avx512::transpose_in_place, avx512::add_scaled_row, avx512::divide_rows, avx512::eliminate_below,
-    avx512::row_factors, avx512::factors_and_residues, avx512::solve_upper,
-};
+#define DORVANE_LEVEL avx512
+#include "kernels/level_table.h"
 
 }  // namespace kernels
 }  // namespace dorvane
