@@ -39,6 +39,7 @@ constexpr size_t kTransposeBlock = 32;
 #include "kernels/elementwise_body.h"
 #include "kernels/gemm_body.h"
 #include "kernels/elimination_body.h"
+#include "kernels/substitution_body.h"
 #include "kernels/groups_sse2.h"
 #include "kernels/transpose_body.h"
 

@@ -53,6 +53,7 @@ inline void store_group(double *dst, size_t n, const group &g) {
 #include "kernels/elementwise_body.h"
 #include "kernels/gemm_body.h"
 #include "kernels/elimination_body.h"
+#include "kernels/substitution_body.h"
 #include "kernels/transpose_body.h"
 
 }  // namespace
