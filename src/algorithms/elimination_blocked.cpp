@@ -314,6 +314,70 @@ void move_strip(double *r, size_t n, size_t strip, size_t width, double *work, b
     }
 }
 
+// A small rest without companion, steps first .. n-1: every combination at once, each step's walk
+// over the rows below also finding the next step's pivot.
+int32_t eliminate_unblocked(const pivoted_rows &rows, size_t first) {
+    const size_t n = rows.n;
+    double *r = rows.mat;
+    size_t next = 0;
+    bool found = false;
+    for (size_t i = first; i < n; ++i) {
+        if (pivot_step(rows, i, found ? &next : nullptr) == MATRIX_NO_MEMORY) {
+            return MATRIX_NO_MEMORY;
+        }
+        const double p = r[i * n + i];
+        found = !is_zero(p) && i + 1 < n;
+        if (found) {
+            kernels::eliminate_below(n - i - 1, n - i, p, &r[i * n + i], &r[(i + 1) * n + i], n, false, &next);
+        }
+    }
+    return MATRIX_OK;
+}
+
+// The columns begin .. end-1 of the rows from `begin` down, where the steps of a strip work on
+// them: entry (begin + t, begin + j) at s[t * ld + j]; in r itself (ld = n), or staged in the work
+// area (ld = end - begin) when in r they would fall into too few cache sets (rows n apart, n with
+// a large power of two among its factors: t at n = 512 took 1.9 times as long as at 504, and 1.36
+// times as long as with the strip staged).
+struct strip_columns {
+    size_t begin;
+    size_t end;
+    bool staged;
+    double *s;
+    size_t ld;
+};
+
+// The steps of one strip, the combinations reaching only the strip's columns (entry (k, i) keeps
+// x for the factor); used[i - begin] tells whether step i had a non-zero pivot. Each step's walk
+// over the rows below completes the next step's column and finds its pivot on the way; after a
+// zero pivot the column is searched where it is. Returns the step whose pivot step was refused
+// (the steps before it done), or `end`.
+size_t strip_steps(const pivoted_rows &rows, const strip_columns &c, bool *used) {
+    const size_t n = rows.n;
+    size_t next = 0;
+    bool found = false;
+    for (size_t i = c.begin; i < c.end; ++i) {
+        const size_t o = i - c.begin;
+        if (!found) {
+            next = largest_entry(&c.s[o * c.ld + o], c.ld, n - i);
+        }
+        if (pivot_step(rows, i, &next) == MATRIX_NO_MEMORY) {
+            return i;
+        }
+        if (c.staged && next != 0) {
+            exchange_entries(&c.s[o * c.ld], &c.s[(o + next) * c.ld], c.end - c.begin);
+        }
+        const double p = c.s[o * c.ld + o];
+        used[o] = !is_zero(p);
+        found = used[o] && i + 1 < c.end;
+        if (found) {
+            kernels::eliminate_below(n - i - 1, c.end - i, p, &c.s[o * c.ld + o], &c.s[(o + 1) * c.ld + o], c.ld,
+                                     true, &next);
+        }
+    }
+    return c.end;
+}
+
 }  // namespace
 
 int32_t eliminate(const pivoted_rows &rows) {
@@ -326,69 +390,29 @@ int32_t eliminate(const pivoted_rows &rows) {
     bool used[kPanel];
     for (size_t first = 0; first < n; first += kPanel) {
         if (m == 0 && n - first <= kUnblockedTail) {
-            // A small rest without companion: every combination at once, each step's walk over the
-            // rows below also finding the next step's pivot.
-            size_t next = 0;
-            bool found = false;
-            for (size_t i = first; i < n; ++i) {
-                if (pivot_step(rows, i, found ? &next : nullptr) == MATRIX_NO_MEMORY) {
-                    return MATRIX_NO_MEMORY;
-                }
-                const double p = r[i * n + i];
-                found = !is_zero(p) && i + 1 < n;
-                if (found) {
-                    kernels::eliminate_below(n - i - 1, n - i, p, &r[i * n + i], &r[(i + 1) * n + i], n, false,
-                                             &next);
-                }
-            }
-            return MATRIX_OK;
+            return eliminate_unblocked(rows, first);
         }
         const size_t last = n - first < kPanel ? n : first + kPanel;
         for (size_t strip = first, end = first; strip < last; strip = end) {
-            // The steps of a strip work on its columns of the rows below: in the work area, one row
-            // after the other, when in r they would fall into too few cache sets (rows n apart, n
-            // with a large power of two among its factors: t at n = 512 took 1.9 times as long as
-            // at 504, and 1.36 times as long as with the strip staged).
             bool staged = false;
             const size_t width = strip_width(n, strip, last, cache, &staged);
             end = strip + width;
-            double *s = staged ? work : &r[strip * n + strip];
-            const size_t ld = staged ? width : n;
+            const strip_columns columns{strip, end, staged, staged ? work : &r[strip * n + strip],
+                                        staged ? width : n};
             if (staged) {
                 move_strip(r, n, strip, width, work, true);
             }
-            // Each step's walk over the rows below completes the next step's column and finds its
-            // pivot on the way; after a zero pivot the column is searched where it is.
-            size_t next = 0;
-            bool found = false;
-            for (size_t i = strip; i < end; ++i) {
-                const size_t o = i - strip;
-                if (!found) {
-                    next = largest_entry(&s[o * ld + o], ld, n - i);
-                }
-                if (pivot_step(rows, i, &next) == MATRIX_NO_MEMORY) {
-                    // Leave exactly what the steps before this one have done.
-                    if (staged) {
-                        move_strip(r, n, strip, width, work, false);
-                    }
-                    delayed.apply(strip, i, end, last, false, &used[strip - first]);
-                    delayed.apply(first, i, last, n, true, used);
-                    return MATRIX_NO_MEMORY;
-                }
-                if (staged && next != 0) {
-                    exchange_entries(&s[o * ld], &s[(o + next) * ld], width);
-                }
-                const double p = s[o * ld + o];
-                used[i - first] = !is_zero(p);
-                found = used[i - first] && i + 1 < end;
-                if (found) {
-                    // Combinations within the strip; entry (k, i) keeps x for the factor.
-                    kernels::eliminate_below(n - i - 1, end - i, p, &s[o * ld + o], &s[(o + 1) * ld + o], ld, true,
-                                             &next);
-                }
-            }
+            const size_t refused = strip_steps(rows, columns, &used[strip - first]);
             if (staged) {
                 move_strip(r, n, strip, width, work, false);
+            }
+            if (refused < end) {
+                // Leave exactly what the steps before the refused one have done: their combinations
+                // in the rest of the strip and the panel, then in the columns right of the panel
+                // and the companion.
+                delayed.apply(strip, refused, end, last, false, &used[strip - first]);
+                delayed.apply(first, refused, last, n, true, used);
+                return MATRIX_NO_MEMORY;
             }
             delayed.apply(strip, end, end, last, false, &used[strip - first]);
         }
