@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The one list of the kernels: each kernel's contract, then its entry
+// The kernels, each listed once: its contract, then its entry
 //
 //   DORVANE_KERNEL(name, (parameters), (arguments), level, precondition)
 //
-// From it come the declarations of the plain-named kernels and the `table` type (kernels.h), each
-// level's table (level_table.h), the plain names' forwarders (dispatch.cpp) and the tests that
-// call every level's table. A new kernel is one entry here, and one function of that name in each
-// level's namespace (most of them in a shared body, *_body.h).
+// From this list come the declarations of the plain-named kernels and the `table` type
+// (kernels.h), each level's table (level_table.h) and the forwarders of the plain names
+// (dispatch.cpp). A new kernel is one entry here and one function of that name in each level's
+// namespace (most of them in a shared body, *_body.h).
 //
 // `level` is the level that a call runs at, evaluated in dispatch.cpp:
 //   active()                 the level of this call (active_isa())
