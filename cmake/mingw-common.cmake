@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # What the mingw-w64 toolchain files share; each sets CMAKE_SYSTEM_PROCESSOR,
-# DORVANE_MINGW_TRIPLE, DORVANE_WINE_ARCH (win32 or win64) and DORVANE_WINE_LOADER first.
+# DORVANE_MINGW_TRIPLE, DORVANE_WINE_ARCH (win32 or win64) and DORVANE_WINE (the wine loader that
+# runs the test programs, wine or wine64; none found, none run) first.
 #
 # The posix thread model of the compiler is preferred: its C++ library has std::thread and
 # std::mutex, which the test programs need. Programs and the DLL link the thread library

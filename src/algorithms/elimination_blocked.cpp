@@ -8,12 +8,8 @@
 #include "algorithms/algorithms.h"
 #include "dorvane.h"
 #include "kernels/kernels.h"
-#include "kernels/levels.h"
+#include "kernels/platform.h"
 #include "values.h"
-
-#if defined(DORVANE_X86)
-#include <xmmintrin.h>
-#endif
 
 namespace dorvane {
 namespace fast {
@@ -114,18 +110,6 @@ inline bool is_finite(double x) {
     return (bits_of(x) & 0x7ff0000000000000ULL) != 0x7ff0000000000000ULL;
 }
 
-// Whether the arithmetic is IEEE's default: rounding to nearest, subnormals neither flushed nor
-// read as zero (the caller's floating-point state, which the library never changes). Under
-// rounding down +0.0 + -0.0 is -0.0, and a flushed subnormal x + 0.0 is not x; elsewhere than on
-// x86 the state is not asked, and the answer is no.
-inline bool default_arithmetic() {
-#if defined(DORVANE_X86)
-    return (_mm_getcsr() & 0xE040u) == 0;  // rounding control, flush to zero, denormals are zero
-#else
-    return false;
-#endif
-}
-
 // Whether the companion holds no -0.0 and no NaN. Then no -0.0 ever appears in it (a rounded sum
 // is -0.0 only when both terms are; a product and an exchange move no -0.0 into it that the sum
 // keeps), and no signalling NaN: an entry x of it stays x bit for bit under x + t for t = +0.0
@@ -142,14 +126,17 @@ inline bool without_negative_zero_or_nan(const double *c, size_t count) {
 
 class eliminator {
 public:
-    // f: kRowTile * kPanel doubles for the factors of a row tile.
-    eliminator(double *r, size_t n, double *c, size_t m, double *f)
+    // f: kRowTile * kPanel doubles for the factors of a row tile. `default_arithmetic`: whether
+    // the caller's floating-point state is IEEE's default (kernels::default_arithmetic()); under
+    // rounding down +0.0 + -0.0 is -0.0, and a flushed subnormal x + 0.0 is not x, so the columns
+    // that provably keep their bits are known only under the default.
+    eliminator(double *r, size_t n, double *c, size_t m, double *f, bool default_arithmetic)
         : r_(r),
           n_(n),
           c_(c),
           m_(m),
           f_(f),
-          sparse_companion_(m != 0 && default_arithmetic() && without_negative_zero_or_nan(c, n * m)) {}
+          sparse_companion_(m != 0 && default_arithmetic && without_negative_zero_or_nan(c, n * m)) {}
 
     // What the steps first .. last - 1 still owe to columns from .. to - 1, and to the companion
     // and the residues in the steps' own columns when `with_residues` is set. used[s - first] tells
@@ -283,18 +270,20 @@ private:
     bool sparse_companion_;
 };
 
-// How many rows n doubles apart a walk can keep in the second-level cache, as this library models
-// it (2048 sets of 8 lines, 1 MiB): rows a whole number of lines apart fall into
-// 2048 / gcd(2048, lines between rows) of its sets; otherwise they spread over all of them.
-size_t rows_kept_in_cache(size_t n) {
-    if (n % 8 != 0) {
+// How many rows n doubles apart a walk can keep in the cache (the second-level cache, as the
+// platform layer gives it): rows a whole number of lines apart fall into
+// sets / gcd(sets, lines between rows) of its sets, `ways` rows each; otherwise they spread over
+// all of them. (The set count is a power of two.)
+size_t rows_kept_in_cache(size_t n, const kernels::cache_geometry &cache) {
+    const size_t line = cache.line_bytes / sizeof(double);
+    if (n % line != 0) {
         return SIZE_MAX;
     }
-    size_t sets = 2048;
-    for (size_t lines = n / 8; lines % 2 == 0 && sets > 1; lines /= 2) {
+    size_t sets = cache.sets();
+    for (size_t lines = n / line; lines % 2 == 0 && sets > 1; lines /= 2) {
         sets /= 2;
     }
-    return 8 * sets;
+    return cache.ways * sets;
 }
 
 // The width of the strip that starts at column `strip` (at most kStrip, within the panel ending
@@ -304,10 +293,10 @@ size_t rows_kept_in_cache(size_t n) {
 // (narrower strips for more rows, down to kMinStagedStrip columns).
 constexpr size_t kMinStagedStrip = 4;
 
-size_t strip_width(size_t n, size_t strip, size_t last, bool *staged) {
+size_t strip_width(size_t n, size_t strip, size_t last, const kernels::cache_geometry &cache, bool *staged) {
     const size_t rows = n - strip;
     const size_t fit = kWorkEntries / rows;
-    *staged = rows > rows_kept_in_cache(n) / 4 && fit >= kMinStagedStrip;
+    *staged = rows > rows_kept_in_cache(n, cache) / 4 && fit >= kMinStagedStrip;
     const size_t width = *staged && fit < kStrip ? fit : kStrip;
     return last - strip < width ? last - strip : width;
 }
@@ -325,6 +314,70 @@ void move_strip(double *r, size_t n, size_t strip, size_t width, double *work, b
     }
 }
 
+// A small rest without companion, steps first .. n-1: every combination at once, each step's walk
+// over the rows below also finding the next step's pivot.
+int32_t eliminate_unblocked(const pivoted_rows &rows, size_t first) {
+    const size_t n = rows.n;
+    double *r = rows.mat;
+    size_t next = 0;
+    bool found = false;
+    for (size_t i = first; i < n; ++i) {
+        if (pivot_step(rows, i, found ? &next : nullptr) == MATRIX_NO_MEMORY) {
+            return MATRIX_NO_MEMORY;
+        }
+        const double p = r[i * n + i];
+        found = !is_zero(p) && i + 1 < n;
+        if (found) {
+            kernels::eliminate_below(n - i - 1, n - i, p, &r[i * n + i], &r[(i + 1) * n + i], n, false, &next);
+        }
+    }
+    return MATRIX_OK;
+}
+
+// The columns begin .. end-1 of the rows from `begin` down, where the steps of a strip work on
+// them: entry (begin + t, begin + j) at s[t * ld + j]; in r itself (ld = n), or staged in the work
+// area (ld = end - begin) when in r they would fall into too few cache sets (rows n apart, n with
+// a large power of two among its factors: t at n = 512 took 1.9 times as long as at 504, and 1.36
+// times as long as with the strip staged).
+struct strip_columns {
+    size_t begin;
+    size_t end;
+    bool staged;
+    double *s;
+    size_t ld;
+};
+
+// The steps of one strip, the combinations reaching only the strip's columns (entry (k, i) keeps
+// x for the factor); used[i - begin] tells whether step i had a non-zero pivot. Each step's walk
+// over the rows below completes the next step's column and finds its pivot on the way; after a
+// zero pivot the column is searched where it is. Returns the step whose pivot step was refused
+// (the steps before it done), or `end`.
+size_t strip_steps(const pivoted_rows &rows, const strip_columns &c, bool *used) {
+    const size_t n = rows.n;
+    size_t next = 0;
+    bool found = false;
+    for (size_t i = c.begin; i < c.end; ++i) {
+        const size_t o = i - c.begin;
+        if (!found) {
+            next = largest_entry(&c.s[o * c.ld + o], c.ld, n - i);
+        }
+        if (pivot_step(rows, i, &next) == MATRIX_NO_MEMORY) {
+            return i;
+        }
+        if (c.staged && next != 0) {
+            exchange_entries(&c.s[o * c.ld], &c.s[(o + next) * c.ld], c.end - c.begin);
+        }
+        const double p = c.s[o * c.ld + o];
+        used[o] = !is_zero(p);
+        found = used[o] && i + 1 < c.end;
+        if (found) {
+            kernels::eliminate_below(n - i - 1, c.end - i, p, &c.s[o * c.ld + o], &c.s[(o + 1) * c.ld + o], c.ld,
+                                     true, &next);
+        }
+    }
+    return c.end;
+}
+
 }  // namespace
 
 int32_t eliminate(const pivoted_rows &rows) {
@@ -332,73 +385,34 @@ int32_t eliminate(const pivoted_rows &rows) {
     const size_t m = rows.companion != nullptr ? rows.companion_cols : 0;
     double *r = rows.mat;
     alignas(64) double work[kWorkEntries];
-    const eliminator delayed(r, n, rows.companion, m, work);
+    const eliminator delayed(r, n, rows.companion, m, work, kernels::default_arithmetic());
+    const kernels::cache_geometry cache = kernels::second_level_cache();
     bool used[kPanel];
     for (size_t first = 0; first < n; first += kPanel) {
         if (m == 0 && n - first <= kUnblockedTail) {
-            // A small rest without companion: every combination at once, each step's walk over the
-            // rows below also finding the next step's pivot.
-            size_t next = 0;
-            bool found = false;
-            for (size_t i = first; i < n; ++i) {
-                if (pivot_step(rows, i, found ? &next : nullptr) == MATRIX_NO_MEMORY) {
-                    return MATRIX_NO_MEMORY;
-                }
-                const double p = r[i * n + i];
-                found = !is_zero(p) && i + 1 < n;
-                if (found) {
-                    kernels::eliminate_below(n - i - 1, n - i, p, &r[i * n + i], &r[(i + 1) * n + i], n, false,
-                                             &next);
-                }
-            }
-            return MATRIX_OK;
+            return eliminate_unblocked(rows, first);
         }
         const size_t last = n - first < kPanel ? n : first + kPanel;
         for (size_t strip = first, end = first; strip < last; strip = end) {
-            // The steps of a strip work on its columns of the rows below: in the work area, one row
-            // after the other, when in r they would fall into too few cache sets (rows n apart, n
-            // with a large power of two among its factors: t at n = 512 took 1.9 times as long as
-            // at 504, and 1.36 times as long as with the strip staged).
             bool staged = false;
-            const size_t width = strip_width(n, strip, last, &staged);
+            const size_t width = strip_width(n, strip, last, cache, &staged);
             end = strip + width;
-            double *s = staged ? work : &r[strip * n + strip];
-            const size_t ld = staged ? width : n;
+            const strip_columns columns{strip, end, staged, staged ? work : &r[strip * n + strip],
+                                        staged ? width : n};
             if (staged) {
                 move_strip(r, n, strip, width, work, true);
             }
-            // Each step's walk over the rows below completes the next step's column and finds its
-            // pivot on the way; after a zero pivot the column is searched where it is.
-            size_t next = 0;
-            bool found = false;
-            for (size_t i = strip; i < end; ++i) {
-                const size_t o = i - strip;
-                if (!found) {
-                    next = largest_entry(&s[o * ld + o], ld, n - i);
-                }
-                if (pivot_step(rows, i, &next) == MATRIX_NO_MEMORY) {
-                    // Leave exactly what the steps before this one have done.
-                    if (staged) {
-                        move_strip(r, n, strip, width, work, false);
-                    }
-                    delayed.apply(strip, i, end, last, false, &used[strip - first]);
-                    delayed.apply(first, i, last, n, true, used);
-                    return MATRIX_NO_MEMORY;
-                }
-                if (staged && next != 0) {
-                    exchange_entries(&s[o * ld], &s[(o + next) * ld], width);
-                }
-                const double p = s[o * ld + o];
-                used[i - first] = !is_zero(p);
-                found = used[i - first] && i + 1 < end;
-                if (found) {
-                    // Combinations within the strip; entry (k, i) keeps x for the factor.
-                    kernels::eliminate_below(n - i - 1, end - i, p, &s[o * ld + o], &s[(o + 1) * ld + o], ld, true,
-                                             &next);
-                }
-            }
+            const size_t refused = strip_steps(rows, columns, &used[strip - first]);
             if (staged) {
                 move_strip(r, n, strip, width, work, false);
+            }
+            if (refused < end) {
+                // Leave exactly what the steps before the refused one have done: their combinations
+                // in the rest of the strip and the panel, then in the columns right of the panel
+                // and the companion.
+                delayed.apply(strip, refused, end, last, false, &used[strip - first]);
+                delayed.apply(first, refused, last, n, true, used);
+                return MATRIX_NO_MEMORY;
             }
             delayed.apply(strip, end, end, last, false, &used[strip - first]);
         }

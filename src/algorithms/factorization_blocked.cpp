@@ -57,18 +57,32 @@ size_t tile_rows(size_t n, size_t j0) {
 
 // Where a block's uncertain columns live: column c of block row t at
 // base + ((c / width) * rows + t) * ld + c % width, pieces of `width` columns one after another,
-// each piece `rows` rows of stride ld. The tile is one piece.
+// each piece `rows` rows of stride ld.
 struct block_store {
     double *base;
     size_t ld;
     size_t width;
     size_t rows;
 
+    // The tile w for the block of `rows` rows at j0: its columns [0, j0 + rows) in one piece.
+    static block_store tile(double *w, size_t j0, size_t rows) { return {w, j0 + rows, j0 + rows, rows}; }
+    // The spare room of the result, columns [k, n) of the finished rows above the block: pieces of
+    // n - k columns, row stride n.
+    static block_store spare(double *r, size_t n, size_t k, size_t rows) { return {r + k, n, n - k, rows}; }
+
     double *at(size_t t, size_t c) const { return base + ((c / width) * rows + t) * ld + c % width; }
     // The end of the piece that holds column c, cut to `limit`.
     size_t piece_end(size_t c, size_t limit) const {
         const size_t end = (c / width + 1) * width;
         return end < limit ? end : limit;
+    }
+    // visit(c, c1) for each run [c, c1) of the columns [from, to) that lies in one piece, in
+    // ascending order.
+    template <class visitor>
+    void each_piece(size_t from, size_t to, visitor visit) const {
+        for (size_t c = from; c < to; c = piece_end(c, to)) {
+            visit(c, piece_end(c, to));
+        }
     }
 };
 
@@ -82,13 +96,12 @@ public:
     // Columns [0, j0): the L part left of the block; every divisor there is known non-zero.
     void left_part() const {
         for (size_t t = 0; t < rows_; ++t) {
-            for (size_t c = 0; c < end_; c = s_.piece_end(c, end_)) {
+            s_.each_piece(0, end_, [&](size_t c, size_t c1) {
                 double *piece = s_.at(t, c);
-                const size_t count = s_.piece_end(c, end_) - c;
-                for (size_t i = 0; i < count; ++i) {
+                for (size_t i = 0; i < c1 - c; ++i) {
                     piece[i] = 0.0;
                 }
-            }
+            });
         }
         for (size_t k0 = 0; k0 < j0_;) {
             size_t k1 = k0 + kLeftColumnsPerCall < j0_ ? k0 + kLeftColumnsPerCall : j0_;
@@ -121,9 +134,8 @@ public:
 
     // Columns [0, count) of row j0 + t, from the store into the result.
     void store(size_t t, size_t count) const {
-        for (size_t c = 0; c < count; c = s_.piece_end(c, count)) {
-            copy_entries(r_ + (j0_ + t) * n_ + c, s_.at(t, c), s_.piece_end(c, count) - c);
-        }
+        s_.each_piece(0, count,
+                      [&](size_t c, size_t c1) { copy_entries(r_ + (j0_ + t) * n_ + c, s_.at(t, c), c1 - c); });
     }
 
     // Columns [from, to) of the U part of the first `rows` rows, their columns [0, j0 + rows)
@@ -194,30 +206,27 @@ private:
     // The block's columns [j0, j0 + rows) between the store and w (rows x rows, row stride rows).
     void move_diagonal_block(double *w, bool to_w) const {
         for (size_t t = 0; t < rows_; ++t) {
-            for (size_t c = j0_; c < end_; c = s_.piece_end(c, end_)) {
+            s_.each_piece(j0_, end_, [&](size_t c, size_t c1) {
                 double *piece = s_.at(t, c);
                 double *packed = w + t * rows_ + (c - j0_);
-                const size_t count = s_.piece_end(c, end_) - c;
                 if (to_w) {
-                    copy_entries(packed, piece, count);
+                    copy_entries(packed, piece, c1 - c);
                 } else {
-                    copy_entries(piece, packed, count);
+                    copy_entries(piece, packed, c1 - c);
                 }
-            }
+            });
         }
     }
 
     // Columns [c0, c1) of the store gain the terms of columns [0, k) of the store, each times the
     // finished U rows 0 .. k-1 in those columns: piece by piece, in ascending order.
     void add_products(size_t k, size_t c0, size_t c1) const {
-        for (size_t o = c0; o < c1; o = s_.piece_end(o, c1)) {
-            const size_t o1 = s_.piece_end(o, c1);
-            for (size_t i = 0; i < k; i = s_.piece_end(i, k)) {
-                const size_t i1 = s_.piece_end(i, k);
+        s_.each_piece(c0, c1, [&](size_t o, size_t o1) {
+            s_.each_piece(0, k, [&](size_t i, size_t i1) {
                 kernels::multiply_add(rows_, i1 - i, o1 - o, s_.at(0, i), s_.ld, r_ + i * n_ + o, n_, s_.at(0, o),
                                       s_.ld);
-            }
-        }
+            });
+        });
     }
 
     size_t n_;
@@ -279,79 +288,109 @@ size_t spare_rows(size_t n, size_t j0, size_t k) {
     return 0;
 }
 
-// In place: each block's U part right of it is computed as soon as the block is finished.
-int32_t factorize_in_place(size_t n, double *r, double *w) {
+// Where the blocks go with the result in place of the operand: in the tile, and each block's U
+// part right of it is computed as soon as the block is finished, a chunk of columns at a time in
+// the tile.
+class in_place {
+public:
+    in_place(size_t n, double *r, double *w) : n_(n), r_(r), w_(w) {}
+
+    // The rest from row j0 on, row by row.
+    int32_t rows_by_rows(size_t j0) const { return straightforward::factorize_rows(n_, j0, r_, r_); }
+    // The store of the block at j0; false when not one row fits the tile.
+    bool place(size_t j0, block_store *s) const {
+        const size_t rows = tile_rows(n_, j0);
+        *s = block_store::tile(w_, j0, rows);
+        return rows != 0;
+    }
+    double *diagonal_tile() const { return nullptr; }  // the tile is one piece
+    size_t right_end() const { return n_; }
+    double *right_tile() const { return w_; }
+    void after_zero_divisor(size_t) const {}
+
+private:
+    size_t n_;
+    double *r_;
+    double *w_;
+};
+
+// Where the blocks go with the result apart from the operand: rows 0 .. j0-1 are finished up to
+// column k of their U part, and the rest of their U part is spare room until `extend` computes it.
+// A block goes there when more of its rows fit than in the tile.
+class apart {
+public:
+    apart(size_t n, const double *a, double *r, double *w) : n_(n), a_(a), r_(r), w_(w) {}
+
+    // The rest from row j0 on, row by row, after the finished rows' U part.
+    int32_t rows_by_rows(size_t j0) const {
+        extend(n_, j0, k_, n_, a_, r_);
+        return straightforward::factorize_rows(n_, j0, a_, r_);
+    }
+    bool place(size_t j0, block_store *s) {
+        size_t rows = tile_rows(n_, j0);
+        const size_t spare = spare_rows(n_, j0, k_);
+        *s = block_store::tile(w_, j0, rows);
+        if (spare > rows) {
+            rows = spare;
+            const size_t from = k_ > j0 + rows ? k_ : j0 + rows;
+            extend(n_, j0, k_, from, a_, r_);
+            k_ = from;
+            *s = block_store::spare(r_, n_, k_, rows);
+        } else if (rows == 0) {
+            return false;
+        } else if (k_ < j0 + rows) {
+            // Past the middle the spare room only shrinks: the U part of the finished rows is
+            // computed to the end at once, wide, and each later block then computes its own.
+            const size_t from = 2 * j0 >= n_ ? n_ : j0 + rows;
+            extend(n_, j0, k_, from, a_, r_);
+            k_ = from;
+        }
+        return true;
+    }
+    // In spare room the tile is free for the diagonal block (rows x rows <= kTileEntries).
+    double *diagonal_tile() const { return w_; }
+    size_t right_end() const { return k_; }
+    double *right_tile() const { return nullptr; }  // in the result itself
+    // The U part of every finished row, the spare room included.
+    void after_zero_divisor(size_t finished) const { extend(n_, finished, k_, n_, a_, r_); }
+
+private:
+    size_t n_;
+    const double *a_;
+    double *r_;
+    double *w_;
+    size_t k_ = 0;
+};
+
+// The skeleton of both: block after block, its L part, its diagonal block, then its U part right
+// of it up to where the placement says, until a zero divisor stops the rows.
+template <class placement>
+int32_t factorize_blocks(size_t n, const double *a, double *r, placement &where) {
     for (size_t j0 = 0; j0 < n;) {
         if (j0 >= 1 && is_zero(r[(j0 - 1) * n + j0 - 1])) {
-            return straightforward::factorize_rows(n, j0, r, r);  // stops in row j0
+            return where.rows_by_rows(j0);  // stops in row j0
         }
-        const size_t rows = tile_rows(n, j0);
-        if (rows == 0) {
-            return straightforward::factorize_rows(n, j0, r, r);  // not one row fits the tile
+        block_store s{};
+        if (!where.place(j0, &s)) {
+            return where.rows_by_rows(j0);  // not one row fits the tile
         }
-        const row_block b(n, j0, {w, j0 + rows, j0 + rows, rows}, r, r);
+        const size_t rows = s.rows;
+        const row_block b(n, j0, s, a, r);
         b.left_part();
-        const size_t finished = b.diagonal_part(nullptr);  // the tile is one piece
+        const size_t finished = b.diagonal_part(where.diagonal_tile());
         for (size_t t = 0; t < finished; ++t) {
             b.store(t, j0 + rows);
         }
         if (finished < rows) {
             // Row j0 + finished stops before its column j0 + finished - 1; the finished rows (at
-            // least the first: its divisors were all checked) get their U part, in the tile,
-            // which that row has left by then.
+            // least the first: its divisors were all checked) get their U part, which that row
+            // has left by then.
             b.store(finished, j0 + finished - 1);
-            b.right_part(finished, j0 + rows, n, w);
+            b.right_part(finished, j0 + rows, where.right_end(), where.right_tile());
+            where.after_zero_divisor(j0 + finished);
             return MATRIX_ZERO_DIVISOR;
         }
-        b.right_part(rows, j0 + rows, n, w);
-        j0 += rows;
-    }
-    return MATRIX_OK;
-}
-
-// Apart from the operand: rows 0 .. j0-1 are finished up to column k of their U part, and the
-// rest of their U part is spare room until `extend` computes it.
-int32_t factorize_apart(size_t n, const double *a, double *r, double *w) {
-    size_t k = 0;
-    for (size_t j0 = 0; j0 < n;) {
-        if (j0 >= 1 && is_zero(r[(j0 - 1) * n + j0 - 1])) {
-            extend(n, j0, k, n, a, r);
-            return straightforward::factorize_rows(n, j0, a, r);  // stops in row j0
-        }
-        size_t rows = tile_rows(n, j0);
-        const size_t spare = spare_rows(n, j0, k);
-        block_store s{w, j0 + rows, j0 + rows, rows};
-        if (spare > rows) {
-            rows = spare;
-            const size_t from = k > j0 + rows ? k : j0 + rows;
-            extend(n, j0, k, from, a, r);
-            k = from;
-            s = {r + k, n, n - k, rows};
-        } else if (rows == 0) {
-            extend(n, j0, k, n, a, r);
-            return straightforward::factorize_rows(n, j0, a, r);  // not one row fits the tile
-        } else if (k < j0 + rows) {
-            // Past the middle the spare room only shrinks: the U part of the finished rows is
-            // computed to the end at once, wide, and each later block then computes its own.
-            const size_t from = 2 * j0 >= n ? n : j0 + rows;
-            extend(n, j0, k, from, a, r);
-            k = from;
-        }
-        const row_block b(n, j0, s, a, r);
-        b.left_part();
-        // In spare room the tile is free for the diagonal block (rows x rows <= kTileEntries).
-        const size_t finished = b.diagonal_part(w);
-        for (size_t t = 0; t < finished; ++t) {
-            b.store(t, j0 + rows);
-        }
-        if (finished < rows) {
-            // As in place; then the U part of every finished row, the spare room included.
-            b.store(finished, j0 + finished - 1);
-            b.right_part(finished, j0 + rows, k, nullptr);
-            extend(n, j0 + finished, k, n, a, r);
-            return MATRIX_ZERO_DIVISOR;
-        }
-        b.right_part(rows, j0 + rows, k, nullptr);
+        b.right_part(rows, j0 + rows, where.right_end(), where.right_tile());
         j0 += rows;
     }
     return MATRIX_OK;
@@ -361,7 +400,12 @@ int32_t factorize_apart(size_t n, const double *a, double *r, double *w) {
 
 int32_t factorize(size_t n, const double *a, double *r) {
     alignas(64) double w[kTileEntries];
-    return a == r ? factorize_in_place(n, r, w) : factorize_apart(n, a, r, w);
+    if (a == r) {
+        in_place where(n, r, w);
+        return factorize_blocks(n, r, r, where);
+    }
+    apart where(n, a, r, w);
+    return factorize_blocks(n, a, r, where);
 }
 
 }  // namespace fast

@@ -39,18 +39,15 @@ constexpr size_t kTransposeBlock = 32;
 #include "kernels/elementwise_body.h"
 #include "kernels/gemm_body.h"
 #include "kernels/elimination_body.h"
+#include "kernels/substitution_body.h"
 #include "kernels/groups_sse2.h"
 #include "kernels/transpose_body.h"
 
 }  // namespace
 }  // namespace avx2
 
-extern const table avx2_level = {
-    avx2::add, avx2::subtract, avx2::scale,
-    avx2::multiply, avx2::multiply_add, avx2::transpose_copy,
-    avx2::transpose_in_place, avx2::add_scaled_row, avx2::divide_rows, avx2::eliminate_below,
-    avx2::row_factors, avx2::factors_and_residues, avx2::solve_upper,
-};
+#define DORVANE_LEVEL avx2
+#include "kernels/level_table.h"
 
 }  // namespace kernels
 }  // namespace dorvane

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Which level's kernels run: the CPU's features pick one read-only table of kernel pointers
-// (levels.h), and the plain-named kernels call through it.
+// (levels.h), and the plain-named kernels call through it, each by the rule that the kernel list
+// (kernel_list.h) gives it.
 #include <stdint.h>
 
 #include <atomic>
@@ -14,14 +15,12 @@
 
 namespace dorvane {
 namespace kernels {
-namespace {
 
-#if defined(DORVANE_X86)
-const table *const kLevels[] = {&portable_level, &generic_level, &sse2_level, &avx2_level, &avx512_level};
-#else
-const table *const kLevels[] = {&portable_level, &generic_level};
-#endif
-constexpr isa kHighestBuilt = static_cast<isa>(sizeof kLevels / sizeof kLevels[0] - 1);
+#define DORVANE_LEVEL_TABLE_ADDRESS(name) &name##_level,
+const table *const level_tables[kBuiltLevels] = {DORVANE_BUILT_LEVELS(DORVANE_LEVEL_TABLE_ADDRESS)};
+#undef DORVANE_LEVEL_TABLE_ADDRESS
+
+namespace {
 
 // The CPU's level, asked of the CPU itself: its feature flags, and whether the operating system
 // saves the registers of the wider levels (XCR0). Only locals: nothing here depends on start-up
@@ -87,16 +86,24 @@ isa small_isa() {
 }
 
 const table &at(isa level) {
-    return *kLevels[static_cast<int>(level)];
+    return *level_tables[static_cast<int>(level)];
 }
 
-// Element-wise calls below this many elements run at small_isa().
-constexpr size_t kSmall = 64;
+// The levels' rules of the kernel list. Element-wise work that is too short to repay looking up
+// the CPU's level (fewer than `threshold` elements) runs at small_isa().
+isa baseline_below(size_t count, size_t threshold) {
+    return count < threshold ? small_isa() : active_isa();
+}
 
-// Transposes of fewer rows than this (out of place, in place) gain nothing from blocks and
-// register groups: the plain loops run, without looking up the CPU's level.
-constexpr size_t kSmallTranspose = 8;
-constexpr size_t kSmallTransposeInPlace = 32;
+// Work too small to gain from blocks and register groups (transposes of fewer than `threshold` rows)
+// runs the plain loops, without looking up the CPU's level.
+isa portable_below(size_t count, size_t threshold) {
+    return count < threshold ? isa::portable : active_isa();
+}
+
+isa active() {
+    return active_isa();
+}
 
 }  // namespace
 
@@ -120,69 +127,15 @@ isa active_isa() {
     return level;
 }
 
-void add(size_t n, const double *a, const double *b, double *out) {
-    at(n < kSmall ? small_isa() : active_isa()).add(n, a, b, out);
-}
-
-void subtract(size_t n, const double *a, const double *b, double *out) {
-    at(n < kSmall ? small_isa() : active_isa()).subtract(n, a, b, out);
-}
-
-void scale(size_t n, double s, const double *x, double *out) {
-    at(n < kSmall ? small_isa() : active_isa()).scale(n, s, x, out);
-}
-
-void multiply(size_t m, size_t n, size_t p, const double *a, const double *b, double *c) {
-    DORVANE_KERNEL_EXPECTS(m != 0 && n != 0 && p != 0);
-    at(active_isa()).multiply(m, n, p, a, b, c);
-}
-
-void multiply_add(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b,
-                  size_t ldb, double *c, size_t ldc) {
-    DORVANE_KERNEL_EXPECTS(m == 0 || n == 0 || p == 0 || (lda >= n && ldb >= p && ldc >= p));
-    at(active_isa()).multiply_add(m, n, p, a, lda, b, ldb, c, ldc);
-}
-
-void transpose_copy(size_t n, const double *src, double *dst) {
-    DORVANE_KERNEL_EXPECTS(src != dst || n == 0);
-    at(n < kSmallTranspose ? isa::portable : active_isa()).transpose_copy(n, src, dst);
-}
-
-void transpose_in_place(size_t n, double *m) {
-    at(n < kSmallTransposeInPlace ? isa::portable : active_isa()).transpose_in_place(n, m);
-}
-
-void add_scaled_row(size_t n, double f, const double *src, double *dst) {
-    at(active_isa()).add_scaled_row(n, f, src, dst);
-}
-
-void divide_rows(size_t rows, size_t count, const double *a, size_t lda, const double *u, size_t ldu, double *x,
-                 size_t ldx) {
-    DORVANE_KERNEL_EXPECTS(rows == 0 || count == 0 || (lda >= count && ldu >= count && ldx >= count));
-    at(active_isa()).divide_rows(rows, count, a, lda, u, ldu, x, ldx);
-}
-
-void eliminate_below(size_t rows, size_t width, double p, const double *pivot, double *below, size_t ld,
-                     bool keep_first, size_t *largest) {
-    DORVANE_KERNEL_EXPECTS(rows == 0 || ld >= width);
-    DORVANE_KERNEL_EXPECTS(largest == nullptr || (rows >= 1 && width >= 2));
-    at(active_isa()).eliminate_below(rows, width, p, pivot, below, ld, keep_first, largest);
-}
-
-void row_factors(size_t count, const double *pivots, const double *x, double *f) {
-    at(active_isa()).row_factors(count, pivots, x, f);
-}
-
-void factors_and_residues(size_t count, const double *pivots, double *x, double *f) {
-    at(active_isa()).factors_and_residues(count, pivots, x, f);
-}
-
-void solve_upper(size_t n, size_t p, const double *u, size_t ldu, double *x, size_t ldx, size_t split, double *y,
-                 size_t ldy) {
-    DORVANE_KERNEL_EXPECTS(n == 0 || p == 0 || (ldu >= n && ldx >= p && x != u));
-    DORVANE_KERNEL_EXPECTS(split >= n || p == 0 || (y != nullptr && ldy >= p && y != x));
-    at(active_isa()).solve_upper(n, p, u, ldu, x, ldx, split, y, ldy);
-}
+// The plain-named kernels: each checks its precondition (in the test builds) and calls its level's
+// kernel.
+#define DORVANE_KERNEL(name, parameters, arguments, level, precondition) \
+    void name parameters {                                               \
+        DORVANE_KERNEL_EXPECTS(precondition);                            \
+        at(level).name arguments;                                        \
+    }
+#include "kernels/kernel_list.h"
+#undef DORVANE_KERNEL
 
 }  // namespace kernels
 }  // namespace dorvane

@@ -53,17 +53,14 @@ inline void store_group(double *dst, size_t n, const group &g) {
 #include "kernels/elementwise_body.h"
 #include "kernels/gemm_body.h"
 #include "kernels/elimination_body.h"
+#include "kernels/substitution_body.h"
 #include "kernels/transpose_body.h"
 
 }  // namespace
 }  // namespace generic
 
-extern const table generic_level = {
-    generic::add, generic::subtract, generic::scale,
-    generic::multiply, generic::multiply_add, generic::transpose_copy,
-    generic::transpose_in_place, generic::add_scaled_row, generic::divide_rows, generic::eliminate_below,
-    generic::row_factors, generic::factors_and_residues, generic::solve_upper,
-};
+#define DORVANE_LEVEL generic
+#include "kernels/level_table.h"
 
 }  // namespace kernels
 }  // namespace dorvane

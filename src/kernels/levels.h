@@ -1,30 +1,28 @@
 // SPDX-License-Identifier: MIT
-// The kernel table of each instruction-set level. The portable level (portable.cpp) is the
-// reference: straightforward loops that read like their definitions. The generic level
-// (generic.cpp) runs the shared bodies over the compiler's vector type on every architecture.
-// The others exist only on x86, one source file each, compiled for their level with target
-// attributes (target.h), so the rest of the library stays at the baseline of its platform.
+// The kernel table of each instruction-set level, one per entry of the level list (kernels.h).
+// The portable level (portable.cpp) is the reference: straightforward loops that read like their
+// definitions. The generic level (generic.cpp) runs the shared bodies over the compiler's vector
+// type on every architecture. The others exist only on x86, one source file each, compiled for
+// their level with target attributes (target.h), so the rest of the library stays at the
+// baseline of its platform.
 #ifndef DORVANE_KERNELS_LEVELS_H
 #define DORVANE_KERNELS_LEVELS_H
 
 #include <stddef.h>
 
 #include "kernels/kernels.h"
-
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
-#define DORVANE_X86 1
-#endif
+#include "kernels/platform.h"
 
 namespace dorvane {
 namespace kernels {
 
-extern const table portable_level;
-extern const table generic_level;
-#if defined(DORVANE_X86)
-extern const table sse2_level;
-extern const table avx2_level;
-extern const table avx512_level;
-#endif
+// portable_level, generic_level, ...: each level's table, defined by its file (level_table.h).
+#define DORVANE_LEVEL_TABLE_DECLARATION(name) extern const table name##_level;
+DORVANE_BUILT_LEVELS(DORVANE_LEVEL_TABLE_DECLARATION)
+#undef DORVANE_LEVEL_TABLE_DECLARATION
+
+// Every built level's table, indexed by level (static_cast<int>(isa)).
+extern const table *const level_tables[kBuiltLevels];
 
 // The portable loops by name, for the faster levels' edges (e.g. the last columns of a back
 // substitution that fill no vector).

@@ -140,12 +140,8 @@ void solve_upper(size_t n, size_t p, const double *u, size_t ldu, double *x, siz
 
 }  // namespace portable
 
-extern const table portable_level = {
-    portable::add,          portable::subtract,           portable::scale,
-    portable::multiply,     portable::multiply_add,       portable::transpose_copy,
-    portable::transpose_in_place, portable::add_scaled_row, portable::divide_rows, portable::eliminate_below,
-    portable::row_factors,  portable::factors_and_residues, portable::solve_upper,
-};
+#define DORVANE_LEVEL portable
+#include "kernels/level_table.h"
 
 }  // namespace kernels
 }  // namespace dorvane

@@ -42,18 +42,15 @@ constexpr size_t kTransposeBlock = 32;
 #include "kernels/elementwise_body.h"
 #include "kernels/gemm_body.h"
 #include "kernels/elimination_body.h"
+#include "kernels/substitution_body.h"
 #include "kernels/groups_sse2.h"
 #include "kernels/transpose_body.h"
 
 }  // namespace
 }  // namespace sse2
 
-extern const table sse2_level = {
-    sse2::add, sse2::subtract, sse2::scale,
-    sse2::multiply, sse2::multiply_add, sse2::transpose_copy,
-    sse2::transpose_in_place, sse2::add_scaled_row, sse2::divide_rows, sse2::eliminate_below,
-    sse2::row_factors, sse2::factors_and_residues, sse2::solve_upper,
-};
+#define DORVANE_LEVEL sse2
+#include "kernels/level_table.h"
 
 }  // namespace kernels
 }  // namespace dorvane

@@ -2,6 +2,7 @@
 // '+', '-' and '.': argument checks in order, element-by-element arithmetic, results over operands.
 #include <cfloat>
 
+#include "argument_checks.h"
 #include "matrix_testing.h"
 
 #if defined(__i386__) && defined(__GNUC__) && !defined(__clang__)
@@ -23,86 +24,59 @@ const double kMaxSubnormal = from_bits(0x000fffffffffffff);
 // ---------------------------------------------------------------------------------------------
 // Argument checks.
 
-struct bad_call {
-    const char *what;
-    bool null_result, null_a, null_b;
-    uint32_t a_rows, a_cols, b_rows, b_cols;
-    int32_t expected;
-};
-
-// Buffers large enough for every shape below; the result is canary-filled, and a call that fails
-// must leave it and both operands as they were, and the counter at 0.
-void expect_refused(char op, const bad_call &c) {
-    SCOPED_TRACE(::testing::Message() << "op '" << op << "': " << c.what);
-    const vec a0 = {1.5, -2.5, 3.5, -4.5, 5.5, -6.5};
-    const vec b0 = {0.25, 0.5, 0.75, 1.25, 1.5, 1.75};
-    vec a = a0, b = b0, result = canaries(8), result2 = canaries(8);
-    int32_t swaps = kSwapsCanary;
-    EXPECT_EQ(c.expected, lib::matrix(op, c.null_a ? nullptr : a.data(), c.a_rows, c.a_cols,
-                                      c.null_b ? nullptr : b.data(), c.b_rows, c.b_cols,
-                                      c.null_result ? nullptr : result.data(), result2.data(), &swaps));
-    EXPECT_EQ(0, swaps);
-    EXPECT_TRUE(untouched(result));
-    EXPECT_TRUE(untouched(result2));
-    EXPECT_TRUE(same_bits(a0, a));
-    EXPECT_TRUE(same_bits(b0, b));
-}
+// Each table below through expect_rejected (argument_checks.h): the first fault decides the
+// status, and nothing is written.
 
 TEST(SumAndDifference, ArgumentFaultsComeBeforeShapeFaults) {
-    const bad_call calls[] = {
+    const check_case calls[] = {
         // Each missing pointer and each zero count, alone and together with unequal shapes.
-        {"null result", true, false, false, 2, 3, 2, 3, MATRIX_BAD_ARGUMENT},
-        {"null result, unequal shapes", true, false, false, 2, 3, 3, 2, MATRIX_BAD_ARGUMENT},
-        {"null a", false, true, false, 2, 3, 2, 3, MATRIX_BAD_ARGUMENT},
-        {"null a, unequal shapes", false, true, false, 2, 3, 3, 2, MATRIX_BAD_ARGUMENT},
-        {"null b", false, false, true, 2, 3, 2, 3, MATRIX_BAD_ARGUMENT},
-        {"null b, unequal shapes", false, false, true, 2, 3, 1, 1, MATRIX_BAD_ARGUMENT},
-        {"all pointers null", true, true, true, 0, 0, 0, 0, MATRIX_BAD_ARGUMENT},
-        {"a_rows 0, shapes otherwise equal", false, false, false, 0, 3, 0, 3, MATRIX_BAD_ARGUMENT},
-        {"a_cols 0, shapes otherwise equal", false, false, false, 2, 0, 2, 0, MATRIX_BAD_ARGUMENT},
-        {"a_rows 0 only", false, false, false, 0, 3, 2, 3, MATRIX_BAD_ARGUMENT},
-        {"a_cols 0 only", false, false, false, 2, 0, 2, 3, MATRIX_BAD_ARGUMENT},
-        {"b_rows 0 only", false, false, false, 2, 3, 0, 3, MATRIX_BAD_ARGUMENT},
-        {"b_cols 0 only", false, false, false, 2, 3, 2, 0, MATRIX_BAD_ARGUMENT},
-        {"all counts 0", false, false, false, 0, 0, 0, 0, MATRIX_BAD_ARGUMENT},
+        {"null result", true, true, false, true, 2, 3, 2, 3, MATRIX_BAD_ARGUMENT},
+        {"null result, unequal shapes", true, true, false, true, 2, 3, 3, 2, MATRIX_BAD_ARGUMENT},
+        {"null a", false, true, true, true, 2, 3, 2, 3, MATRIX_BAD_ARGUMENT},
+        {"null a, unequal shapes", false, true, true, true, 2, 3, 3, 2, MATRIX_BAD_ARGUMENT},
+        {"null b", true, false, true, true, 2, 3, 2, 3, MATRIX_BAD_ARGUMENT},
+        {"null b, unequal shapes", true, false, true, true, 2, 3, 1, 1, MATRIX_BAD_ARGUMENT},
+        {"all pointers null", false, false, false, true, 0, 0, 0, 0, MATRIX_BAD_ARGUMENT},
+        {"a_rows 0, shapes otherwise equal", true, true, true, true, 0, 3, 0, 3, MATRIX_BAD_ARGUMENT},
+        {"a_cols 0, shapes otherwise equal", true, true, true, true, 2, 0, 2, 0, MATRIX_BAD_ARGUMENT},
+        {"a_rows 0 only", true, true, true, true, 0, 3, 2, 3, MATRIX_BAD_ARGUMENT},
+        {"a_cols 0 only", true, true, true, true, 2, 0, 2, 3, MATRIX_BAD_ARGUMENT},
+        {"b_rows 0 only", true, true, true, true, 2, 3, 0, 3, MATRIX_BAD_ARGUMENT},
+        {"b_cols 0 only", true, true, true, true, 2, 3, 2, 0, MATRIX_BAD_ARGUMENT},
+        {"all counts 0", true, true, true, true, 0, 0, 0, 0, MATRIX_BAD_ARGUMENT},
         // Shapes must be equal, not merely hold the same number of elements.
-        {"2x3 and 3x2", false, false, false, 2, 3, 3, 2, MATRIX_SHAPE_MISMATCH},
-        {"1x6 and 6x1", false, false, false, 1, 6, 6, 1, MATRIX_SHAPE_MISMATCH},
-        {"rows differ", false, false, false, 2, 3, 1, 3, MATRIX_SHAPE_MISMATCH},
-        {"columns differ", false, false, false, 2, 3, 2, 2, MATRIX_SHAPE_MISMATCH},
-        {"1x1 and 2x3", false, false, false, 1, 1, 2, 3, MATRIX_SHAPE_MISMATCH},
+        {"2x3 and 3x2", true, true, true, true, 2, 3, 3, 2, MATRIX_SHAPE_MISMATCH},
+        {"1x6 and 6x1", true, true, true, true, 1, 6, 6, 1, MATRIX_SHAPE_MISMATCH},
+        {"rows differ", true, true, true, true, 2, 3, 1, 3, MATRIX_SHAPE_MISMATCH},
+        {"columns differ", true, true, true, true, 2, 3, 2, 2, MATRIX_SHAPE_MISMATCH},
+        {"1x1 and 2x3", true, true, true, true, 1, 1, 2, 3, MATRIX_SHAPE_MISMATCH},
     };
-    for (char op : {'+', '-'}) {
-        for (const bad_call &c : calls) {
-            expect_refused(op, c);
-        }
-    }
+    expect_rejected('+', calls);
+    expect_rejected('-', calls);
 }
 
 TEST(Scaling, ArgumentFaultsComeBeforeShapeFaults) {
-    const bad_call calls[] = {
-        {"null result", true, false, false, 2, 3, 1, 1, MATRIX_BAD_ARGUMENT},
-        {"null result, no scalar", true, false, false, 1, 3, 1, 3, MATRIX_BAD_ARGUMENT},
-        {"null a", false, true, false, 2, 3, 1, 1, MATRIX_BAD_ARGUMENT},
-        {"null a, no scalar", false, true, false, 2, 2, 1, 2, MATRIX_BAD_ARGUMENT},
-        {"null b", false, false, true, 2, 3, 1, 1, MATRIX_BAD_ARGUMENT},
-        {"null b, scalar in a", false, false, true, 1, 1, 2, 3, MATRIX_BAD_ARGUMENT},
+    const check_case calls[] = {
+        {"null result", true, true, false, true, 2, 3, 1, 1, MATRIX_BAD_ARGUMENT},
+        {"null result, no scalar", true, true, false, true, 1, 3, 1, 3, MATRIX_BAD_ARGUMENT},
+        {"null a", false, true, true, true, 2, 3, 1, 1, MATRIX_BAD_ARGUMENT},
+        {"null a, no scalar", false, true, true, true, 2, 2, 1, 2, MATRIX_BAD_ARGUMENT},
+        {"null b", true, false, true, true, 2, 3, 1, 1, MATRIX_BAD_ARGUMENT},
+        {"null b, scalar in a", true, false, true, true, 1, 1, 2, 3, MATRIX_BAD_ARGUMENT},
         // A zero count is refused even where the other operand is a valid scalar.
-        {"a_rows 0, scalar in b", false, false, false, 0, 3, 1, 1, MATRIX_BAD_ARGUMENT},
-        {"a_cols 0, scalar in b", false, false, false, 3, 0, 1, 1, MATRIX_BAD_ARGUMENT},
-        {"b_rows 0, scalar in a", false, false, false, 1, 1, 0, 2, MATRIX_BAD_ARGUMENT},
-        {"b_cols 0, scalar in a", false, false, false, 1, 1, 2, 0, MATRIX_BAD_ARGUMENT},
-        {"a_rows 0, no scalar", false, false, false, 0, 3, 1, 3, MATRIX_BAD_ARGUMENT},
-        {"b_cols 0, no scalar", false, false, false, 1, 3, 1, 0, MATRIX_BAD_ARGUMENT},
+        {"a_rows 0, scalar in b", true, true, true, true, 0, 3, 1, 1, MATRIX_BAD_ARGUMENT},
+        {"a_cols 0, scalar in b", true, true, true, true, 3, 0, 1, 1, MATRIX_BAD_ARGUMENT},
+        {"b_rows 0, scalar in a", true, true, true, true, 1, 1, 0, 2, MATRIX_BAD_ARGUMENT},
+        {"b_cols 0, scalar in a", true, true, true, true, 1, 1, 2, 0, MATRIX_BAD_ARGUMENT},
+        {"a_rows 0, no scalar", true, true, true, true, 0, 3, 1, 3, MATRIX_BAD_ARGUMENT},
+        {"b_cols 0, no scalar", true, true, true, true, 1, 3, 1, 0, MATRIX_BAD_ARGUMENT},
         // Only a 1-by-1 operand is a scalar.
-        {"1x3 and 1x3", false, false, false, 1, 3, 1, 3, MATRIX_SHAPE_MISMATCH},
-        {"2x2 and 1x2", false, false, false, 2, 2, 1, 2, MATRIX_SHAPE_MISMATCH},
-        {"2x1 and 1x2", false, false, false, 2, 1, 1, 2, MATRIX_SHAPE_MISMATCH},
-        {"1x2 and 2x3", false, false, false, 1, 2, 2, 3, MATRIX_SHAPE_MISMATCH},
+        {"1x3 and 1x3", true, true, true, true, 1, 3, 1, 3, MATRIX_SHAPE_MISMATCH},
+        {"2x2 and 1x2", true, true, true, true, 2, 2, 1, 2, MATRIX_SHAPE_MISMATCH},
+        {"2x1 and 1x2", true, true, true, true, 2, 1, 1, 2, MATRIX_SHAPE_MISMATCH},
+        {"1x2 and 2x3", true, true, true, true, 1, 2, 2, 3, MATRIX_SHAPE_MISMATCH},
     };
-    for (const bad_call &c : calls) {
-        expect_refused('.', c);
-    }
+    expect_rejected('.', calls);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -81,15 +81,6 @@ outputs reference(const vec &operand, uint32_t m, uint32_t n) {
     return ref;
 }
 
-vec random_matrix(std::mt19937_64 &rng, size_t count) {
-    std::uniform_real_distribution<double> value(-3.0, 3.0);
-    vec x(count);
-    for (double &e : x) {
-        e = value(rng);
-    }
-    return x;
-}
-
 struct exact_case {
     const char *what;
     uint32_t m, n;
@@ -184,7 +175,7 @@ TEST(Householder, MatchesThePlainTranscriptionBitForBitInEveryMode) {
     const std::pair<uint32_t, uint32_t> shapes[] = {{1, 1}, {2, 1}, {3, 3}, {4, 2}, {5, 3}, {6, 6}, {8, 1}, {9, 5}, {16, 16}};
     for (const auto &shape : shapes) {
         const uint32_t m = shape.first, n = shape.second;
-        const vec operand = random_matrix(rng, size_t(m) * n);
+        const vec operand = uniform_values(rng, size_t(m) * n, 3.0);
         const outputs ref = reference(operand, m, n);
         for (mode md : kModes) {
             SCOPED_TRACE(::testing::Message() << m << "x" << n << ", " << name_of(md));
@@ -202,7 +193,7 @@ TEST(Householder, FactorsAreOrthogonalAndReproduceTheOperand) {
     for (const auto &shape : shapes) {
         const uint32_t m = shape.first, n = shape.second;
         SCOPED_TRACE(::testing::Message() << m << "x" << n);
-        const vec a = random_matrix(rng, size_t(m) * n);
+        const vec a = uniform_values(rng, size_t(m) * n, 3.0);
         outputs out;
         ASSERT_EQ(MATRIX_OK, reduce(mode::in_a, a, m, n, out));
         const double tolerance = 1e-14 * m;

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "argument_checks.h"
 #include "matrix_testing.h"
 
 #if defined(__i386__) && defined(__GNUC__) && !defined(__clang__)
@@ -67,44 +68,24 @@ vec spread(size_t count, unsigned seed) {
 // Argument checks.
 
 TEST(Product, ArgumentFaultsComeBeforeShapeFaults) {
-    struct bad_call {
-        const char *what;
-        bool null_result, null_a, null_b;
-        uint32_t a_rows, a_cols, b_rows, b_cols;
-        int32_t expected;
+    const check_case calls[] = {
+        {"null result", true, true, false, true, 2, 3, 3, 2, MATRIX_BAD_ARGUMENT},
+        {"null result, inner dimensions differ", true, true, false, true, 2, 3, 2, 3, MATRIX_BAD_ARGUMENT},
+        {"null a", false, true, true, true, 2, 3, 3, 2, MATRIX_BAD_ARGUMENT},
+        {"null a, inner dimensions differ", false, true, true, true, 2, 3, 2, 3, MATRIX_BAD_ARGUMENT},
+        {"null b", true, false, true, true, 2, 3, 3, 2, MATRIX_BAD_ARGUMENT},
+        {"null b, inner dimensions differ", true, false, true, true, 2, 3, 2, 3, MATRIX_BAD_ARGUMENT},
+        {"a_rows 0", true, true, true, true, 0, 3, 3, 2, MATRIX_BAD_ARGUMENT},
+        {"a_cols and b_rows 0: inner dimensions agree", true, true, true, true, 2, 0, 0, 2, MATRIX_BAD_ARGUMENT},
+        {"a_cols 0, inner dimensions differ", true, true, true, true, 2, 0, 3, 2, MATRIX_BAD_ARGUMENT},
+        {"b_rows 0, inner dimensions differ", true, true, true, true, 2, 3, 0, 2, MATRIX_BAD_ARGUMENT},
+        {"b_cols 0", true, true, true, true, 2, 3, 3, 0, MATRIX_BAD_ARGUMENT},
+        {"b_cols 0, inner dimensions differ", true, true, true, true, 2, 3, 2, 0, MATRIX_BAD_ARGUMENT},
+        {"2x3 by 2x3", true, true, true, true, 2, 3, 2, 3, MATRIX_SHAPE_MISMATCH},
+        {"1x1 by 2x1", true, true, true, true, 1, 1, 2, 1, MATRIX_SHAPE_MISMATCH},
+        {"3x1 by 3x1", true, true, true, true, 3, 1, 3, 1, MATRIX_SHAPE_MISMATCH},
     };
-    const bad_call calls[] = {
-        {"null result", true, false, false, 2, 3, 3, 2, MATRIX_BAD_ARGUMENT},
-        {"null result, inner dimensions differ", true, false, false, 2, 3, 2, 3, MATRIX_BAD_ARGUMENT},
-        {"null a", false, true, false, 2, 3, 3, 2, MATRIX_BAD_ARGUMENT},
-        {"null a, inner dimensions differ", false, true, false, 2, 3, 2, 3, MATRIX_BAD_ARGUMENT},
-        {"null b", false, false, true, 2, 3, 3, 2, MATRIX_BAD_ARGUMENT},
-        {"null b, inner dimensions differ", false, false, true, 2, 3, 2, 3, MATRIX_BAD_ARGUMENT},
-        {"a_rows 0", false, false, false, 0, 3, 3, 2, MATRIX_BAD_ARGUMENT},
-        {"a_cols and b_rows 0: inner dimensions agree", false, false, false, 2, 0, 0, 2, MATRIX_BAD_ARGUMENT},
-        {"a_cols 0, inner dimensions differ", false, false, false, 2, 0, 3, 2, MATRIX_BAD_ARGUMENT},
-        {"b_rows 0, inner dimensions differ", false, false, false, 2, 3, 0, 2, MATRIX_BAD_ARGUMENT},
-        {"b_cols 0", false, false, false, 2, 3, 3, 0, MATRIX_BAD_ARGUMENT},
-        {"b_cols 0, inner dimensions differ", false, false, false, 2, 3, 2, 0, MATRIX_BAD_ARGUMENT},
-        {"2x3 by 2x3", false, false, false, 2, 3, 2, 3, MATRIX_SHAPE_MISMATCH},
-        {"1x1 by 2x1", false, false, false, 1, 1, 2, 1, MATRIX_SHAPE_MISMATCH},
-        {"3x1 by 3x1", false, false, false, 3, 1, 3, 1, MATRIX_SHAPE_MISMATCH},
-    };
-    const vec a0 = {1.5, -2.5, 3.5, -4.5, 5.5, -6.5};
-    const vec b0 = {0.25, 0.5, 0.75, 1.25, 1.5, 1.75};
-    for (const bad_call &c : calls) {
-        SCOPED_TRACE(c.what);
-        vec a = a0, b = b0, result = canaries(9), result2 = canaries(4);
-        int32_t swaps = kSwapsCanary;
-        EXPECT_EQ(c.expected, lib::matrix('*', c.null_a ? nullptr : a.data(), c.a_rows, c.a_cols,
-                                          c.null_b ? nullptr : b.data(), c.b_rows, c.b_cols,
-                                          c.null_result ? nullptr : result.data(), result2.data(), &swaps));
-        EXPECT_EQ(0, swaps);
-        EXPECT_TRUE(untouched(result));
-        EXPECT_TRUE(untouched(result2));
-        EXPECT_TRUE(same_bits(a0, a));
-        EXPECT_TRUE(same_bits(b0, b));
-    }
+    expect_rejected('*', calls);
 }
 
 TEST(Product, ShapeFaultOverAnOperandLeavesItUnchanged) {

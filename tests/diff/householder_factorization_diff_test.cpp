@@ -21,6 +21,7 @@ namespace {
 
 using testing_support::canaries;
 using testing_support::vec;
+using testing_support::uniform_values;
 
 constexpr size_t kSpare = 3;
 
@@ -79,16 +80,6 @@ bool all_finite(const vec &x, size_t count) {
     return true;
 }
 
-vec random_values(size_t count, uint64_t seed) {
-    std::mt19937_64 rng(seed);
-    std::uniform_real_distribution<double> value(-2.0, 2.0);
-    vec x(count);
-    for (double &e : x) {
-        e = value(rng);
-    }
-    return x;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Householder reduction
 
@@ -126,7 +117,7 @@ void expect_reduction_same(uint32_t m, uint32_t n, const vec &operand, const std
         vec &holder = p == placement::operand_in_b || p == placement::both_given ? initial.b : initial.a;
         std::copy(operand.begin(), operand.begin() + static_cast<std::ptrdiff_t>(mn), holder.begin());
         if (p == placement::both_given) {
-            initial.a = random_values(mm + kSpare, 99);
+            initial.a = uniform_values(99, mm + kSpare, 2.0);
         }
         const call_fn call = [&](const entry_fn &run, buffers &b) {
             double *a = b.a.data(), *bb = b.b.data(), *r = b.result.data(), *r2 = b.result2.data();
@@ -156,15 +147,15 @@ TEST(HouseholderDifferential, FiniteDataOnTheFastPathAcrossShapes) {
                                   {9, 4}, {16, 9}, {17, 17}, {31, 30}, {33, 33}, {40, 1}, {65, 64}};
     uint64_t seed = 1;
     for (const auto &s : shapes) {
-        const vec operand = random_values(static_cast<size_t>(s[0]) * s[1], seed++);
+        const vec operand = uniform_values(seed++, static_cast<size_t>(s[0]) * s[1], 2.0);
         expect_reduction_same(s[0], s[1], operand, "random");
     }
 }
 
 TEST(HouseholderDifferential, LargerReductionsCrossTheProductKernelBlocks) {
-    expect_reduction_same(96, 96, random_values(96 * 96, 20), "random", nullptr, nullptr,
+    expect_reduction_same(96, 96, uniform_values(20, 96 * 96, 2.0), "random", nullptr, nullptr,
                           {placement::q_over_operand});
-    expect_reduction_same(130, 70, random_values(130 * 70, 21), "random", nullptr, nullptr,
+    expect_reduction_same(130, 70, uniform_values(21, 130 * 70, 2.0), "random", nullptr, nullptr,
                           {placement::r_over_operand});
 }
 
@@ -173,7 +164,7 @@ TEST(HouseholderDifferential, LargerReductionsCrossTheProductKernelBlocks) {
 TEST(HouseholderDifferential, SignedZerosInTheOperand) {
     uint64_t seed = 25;
     for (const auto &s : {std::pair<uint32_t, uint32_t>{6, 6}, {11, 5}, {20, 20}}) {
-        vec operand = random_values(static_cast<size_t>(s.first) * s.second, seed++);
+        vec operand = uniform_values(seed++, static_cast<size_t>(s.first) * s.second, 2.0);
         std::mt19937_64 rng(seed);
         for (double &x : operand) {
             switch (rng() % 4) {
@@ -217,7 +208,7 @@ TEST(HouseholderDifferential, DataTurningNonFinitePartWaySwitchesToTheLiteralPat
     };
     uint64_t seed = 30;
     for (const turning_case &c : cases) {
-        vec operand = random_values(static_cast<size_t>(c.m) * c.n, seed++);
+        vec operand = uniform_values(seed++, static_cast<size_t>(c.m) * c.n, 2.0);
         for (uint32_t i = 0; i < c.m; ++i) {
             operand[i * c.n + c.column] = c.constant ? c.scale : operand[i * c.n + c.column] * c.scale;
         }
@@ -263,7 +254,7 @@ TEST(HouseholderDifferential, NonFiniteOperandsRunTheLiteralPathFromTheStart) {
     uint64_t seed = 40;
     for (double special : values) {
         for (size_t position : {size_t{0}, size_t{17}, size_t{5 * 4 - 1}}) {
-            vec operand = random_values(5 * 4, seed++);
+            vec operand = uniform_values(seed++, 5 * 4, 2.0);
             operand[position] = special;
             expect_reduction_same(5, 4, operand, "special at " + std::to_string(position));
         }
@@ -276,7 +267,7 @@ TEST(HouseholderDifferential, StepsWithAZeroReflectionVectorAreSkippedAlike) {
         uint32_t m, n;
         std::function<double(uint32_t, uint32_t)> entry;
     };
-    const vec noise = random_values(64, 50);
+    const vec noise = uniform_values(50, 64, 2.0);
     const zero_case cases[] = {
         // Every step skipped: Q stays the identity, R the operand.
         {"upper triangular, negative diagonal", 6, 4,
@@ -345,13 +336,14 @@ TEST(FactorizationDifferential, FiniteDataAroundBlockEdges) {
     const uint32_t sizes[] = {1, 2, 3, 4, 7, 8, 9, 31, 33, 63, 64, 65, 129, 256, 257, 300, 600};
     uint64_t seed = 60;
     for (uint32_t n : sizes) {
-        vec operand = random_values(static_cast<size_t>(n) * n, seed++);
+        vec operand = uniform_values(seed++, static_cast<size_t>(n) * n, 2.0);
         for (uint32_t i = 0; i < n; ++i) {
             operand[i * n + i] += n;  // keeps the factors of moderate size
         }
         EXPECT_EQ(MATRIX_OK, expect_factorization_same(n, operand, "dominant"));
         // Without a dominant diagonal the factors grow; ties and cancellations round differently.
-        EXPECT_EQ(MATRIX_OK, expect_factorization_same(n, random_values(static_cast<size_t>(n) * n, seed++), "random"));
+        EXPECT_EQ(MATRIX_OK,
+                  expect_factorization_same(n, uniform_values(seed++, static_cast<size_t>(n) * n, 2.0), "random"));
     }
 }
 
@@ -361,7 +353,7 @@ TEST(FactorizationDifferential, SpecialValuesPropagateAlike) {
     uint64_t seed = 70;
     for (uint32_t n : {5u, 70u, 140u}) {
         for (double special : specials) {
-            vec operand = random_values(static_cast<size_t>(n) * n, seed++);
+            vec operand = uniform_values(seed++, static_cast<size_t>(n) * n, 2.0);
             std::mt19937_64 rng(seed);
             for (int k = 0; k < 3; ++k) {
                 operand[1 + rng() % (operand.size() - 1)] = special;

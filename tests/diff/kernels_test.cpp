@@ -13,23 +13,14 @@
 
 #include "matrix_testing.h"
 
-// The kernel tables of the build that tests every level: this file is compiled with that build's
-// header of which build it is, so `dorvane` below names that build's namespace.
+// The kernel tables of the build that tests every level (level_tables, indexed by level as
+// dorvane_paths_cpu_level() counts them): this file is compiled with that build's header of which
+// build it is, so `dorvane` below names that build's namespace.
 #include "kernels/levels.h"
 
 namespace {
 
 using testing_support::vec;
-
-// The kernel tables, indexed by level as dorvane_paths_cpu_level() counts them.
-const dorvane::kernels::table *const kTables[] = {&dorvane::kernels::portable_level,
-                                                  &dorvane::kernels::generic_level,
-#if defined(DORVANE_X86)
-                                                  &dorvane::kernels::sse2_level,
-                                                  &dorvane::kernels::avx2_level,
-                                                  &dorvane::kernels::avx512_level,
-#endif
-};
 
 double value(std::mt19937_64 &rng) {
     switch (rng() % 24) {
@@ -62,13 +53,13 @@ TEST(MultiplyAdd, ContinuesTheSumsInBlocksOfKOnStridedViewsAtEveryLevel) {
         for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
             // One call over all of k, and the same sums continued over three consecutive blocks.
             vec whole = c0;
-            kTables[level]->multiply_add(s.m, s.n, s.p, a.data(), lda, b.data(), ldb, whole.data() + 1, ldc);
+            dorvane::kernels::level_tables[level]->multiply_add(s.m, s.n, s.p, a.data(), lda, b.data(), ldb, whole.data() + 1, ldc);
             EXPECT_TRUE(testing_support::same_values(expected, whole)) << "level " << level << ", n " << s.n;
             vec blocks = c0;
             const size_t k1 = s.n / 3, k2 = s.n - s.n / 4;
             const size_t cuts[] = {0, k1, k2, s.n};
             for (int q = 0; q < 3; ++q) {
-                kTables[level]->multiply_add(s.m, cuts[q + 1] - cuts[q], s.p, a.data() + cuts[q], lda,
+                dorvane::kernels::level_tables[level]->multiply_add(s.m, cuts[q + 1] - cuts[q], s.p, a.data() + cuts[q], lda,
                                              b.data() + cuts[q] * ldb, ldb, blocks.data() + 1, ldc);
             }
             EXPECT_TRUE(testing_support::same_values(expected, blocks)) << "level " << level << " in blocks, n " << s.n;
@@ -95,7 +86,7 @@ TEST(DivideRows, GivesThePortableBitsOnStridedViewsAtEveryLevel) {
                                                      expected.data() + 1, ldx);
         for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
             vec x = x0;
-            kTables[level]->divide_rows(s.rows, s.count, a.data(), lda, u.data(), ldu, x.data() + 1, ldx);
+            dorvane::kernels::level_tables[level]->divide_rows(s.rows, s.count, a.data(), lda, u.data(), ldu, x.data() + 1, ldx);
             EXPECT_TRUE(testing_support::same_values(expected, x))
                 << "level " << level << ", " << s.rows << " rows of " << s.count;
         }

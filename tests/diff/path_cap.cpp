@@ -8,7 +8,7 @@
 namespace dorvane {
 namespace kernels {
 namespace {
-thread_local isa cap = isa::avx512;
+thread_local isa cap = kHighestBuilt;
 }
 
 isa level_cap() { return cap; }

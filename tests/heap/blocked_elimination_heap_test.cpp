@@ -2,11 +2,13 @@
 // Refused pivot steps in the blocked elimination: a refusal in the middle of a panel must leave
 // result, result2 and the exchange count exactly as the step-by-step elimination leaves them
 // when the same request is refused, so the work that the panel still owed is applied before the
-// call returns. The step-by-step build runs on the same counting allocator (reference.cmake), and
-// every request of 't', 'd' and 'i' on orders of several panels is refused in turn.
+// call returns. The step-by-step build runs on the same counting allocator
+// (tests/support/builds.cmake), and every request of 't', 'd' and 'i' on orders of several panels
+// is refused in turn.
 #include <random>
 #include <string>
 
+#include "heap_testing.h"
 #include "matrix_testing.h"
 #include "test_heap.h"
 
@@ -14,11 +16,7 @@ using namespace testing_support;
 
 namespace {
 
-class BlockedEliminationHeap : public ::testing::Test {
-protected:
-    void SetUp() override { test_heap::reset(); }
-    void TearDown() override { test_heap::reset(); }
-};
+class BlockedEliminationHeap : public counted_heap {};
 
 using entry = int32_t (*)(int32_t, const double *, uint32_t, uint32_t, const double *, uint32_t, uint32_t,
                           double *, double *, int32_t *);

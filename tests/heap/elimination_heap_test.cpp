@@ -2,6 +2,7 @@
 // Refused scratch requests in pivoting, triangularization, determinant and inverse: each request
 // is refused in turn; the call returns MATRIX_NO_MEMORY, keeps the work done until then, counts
 // the exchanges made until then and holds no scratch afterwards.
+#include "heap_testing.h"
 #include "matrix_testing.h"
 #include "test_heap.h"
 
@@ -9,11 +10,7 @@ using namespace testing_support;
 
 namespace {
 
-class EliminationHeap : public ::testing::Test {
-protected:
-    void SetUp() override { test_heap::reset(); }
-    void TearDown() override { test_heap::reset(); }
-};
+class EliminationHeap : public counted_heap {};
 
 // Rows of the 4 x 4 operand below, indexed by their original position.
 const vec kRows[4] = {{1, 9, 9, 9}, {2, 1, 9, 9}, {3, 2, 1, 9}, {4, 3, 2, 1}};

@@ -5,6 +5,7 @@
 // block behind.
 #include <random>
 
+#include "heap_testing.h"
 #include "matrix_testing.h"
 #include "test_heap.h"
 
@@ -12,21 +13,7 @@ using namespace testing_support;
 
 namespace {
 
-class HouseholderFastPathHeap : public ::testing::Test {
-protected:
-    void SetUp() override { test_heap::reset(); }
-    void TearDown() override { test_heap::reset(); }
-};
-
-vec random_matrix(uint64_t seed, size_t count) {
-    std::mt19937_64 rng(seed);
-    std::uniform_real_distribution<double> value(-3.0, 3.0);
-    vec x(count);
-    for (double &e : x) {
-        e = value(rng);
-    }
-    return x;
-}
+class HouseholderFastPathHeap : public counted_heap {};
 
 struct outcome {
     int32_t status;
@@ -41,7 +28,7 @@ outcome reduce(const vec &operand, uint32_t m, uint32_t n) {
 
 TEST_F(HouseholderFastPathHeap, FiniteDataTakesItsScratchOnceBeforeWritingAnything) {
     const uint32_t m = 9, n = 6;
-    const vec operand = random_matrix(1, m * n);
+    const vec operand = uniform_values(1, m * n, 3.0);
     const outcome full = reduce(operand, m, n);
     ASSERT_EQ(MATRIX_OK, full.status);
     const long requests = test_heap::requests();
@@ -64,7 +51,7 @@ TEST_F(HouseholderFastPathHeap, RefusalsAfterTheHandOverToTheLiteralPath) {
     // Row 0 of column 3 overflows in step 0, so step 1 and the later ones run on the literal
     // path, whose nested products ask for scratch of their own.
     const uint32_t m = 5, n = 4;
-    vec operand = random_matrix(2, m * n);
+    vec operand = uniform_values(2, m * n, 3.0);
     for (uint32_t i = 0; i < m; ++i) {
         operand[i * n + 0] = i < 2 ? 1.0 : 0.0;
         operand[i * n + 3] = i < 2 ? 1.5e308 : 1.0;

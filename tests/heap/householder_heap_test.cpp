@@ -13,16 +13,6 @@ using namespace testing_support;
 
 namespace {
 
-vec random_matrix(uint64_t seed, size_t count) {
-    std::mt19937_64 rng(seed);
-    std::uniform_real_distribution<double> value(-3.0, 3.0);
-    vec x(count);
-    for (double &e : x) {
-        e = value(rng);
-    }
-    return x;
-}
-
 // Requests of one reduction with no skipped step: P, v, then one product scratch per step for
 // H*R and one per step from step 1 on for P*H.
 long expected_requests(uint32_t n) { return 2 + n + (n - 1); }
@@ -36,7 +26,7 @@ TEST(HouseholderHeap, StraightforwardBuildStopsAtEveryRefusedRequestWithTheWorkD
     const shape shapes[] = {{1, 1, false}, {3, 2, false}, {4, 4, false}, {5, 3, true}, {6, 6, true}};
     for (const shape &sh : shapes) {
         const uint32_t m = sh.m, n = sh.n;
-        const vec operand = random_matrix(m * 31 + n, size_t(m) * n);
+        const vec operand = uniform_values(m * 31 + n, size_t(m) * n, 3.0);
 
         test_heap::reset();
         {
@@ -115,7 +105,7 @@ TEST(HouseholderHeap, ArgumentFaultsAskForNoMemory) {
 }
 
 TEST(FactorizationHeap, AsksForNoMemoryOnAnyPath) {
-    const vec regular = random_matrix(5, 64);
+    const vec regular = uniform_values(5, 64, 3.0);
     const vec zero_divisor = {1, 2, 3, 2, 4, 5, 1, 1, 1};
     vec result(64);
     vec own = regular;

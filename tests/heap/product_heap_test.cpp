@@ -3,6 +3,7 @@
 // was, every block is released.
 #include <cstdint>
 
+#include "heap_testing.h"
 #include "matrix_testing.h"
 #include "test_heap.h"
 
@@ -10,11 +11,7 @@ using namespace testing_support;
 
 namespace {
 
-class ProductHeap : public ::testing::Test {
-protected:
-    void SetUp() override { test_heap::reset(); }
-    void TearDown() override { test_heap::reset(); }
-};
+class ProductHeap : public counted_heap {};
 
 const vec kA = {1.5, -2.0, 0.25, 3.0};
 const vec kB = {-1.0, 4.0, 0.5, 2.0};

@@ -1,7 +1,18 @@
 # SPDX-License-Identifier: MIT
-# The test builds of the library that several test programs share. The counting allocator
-# (test_heap.cpp) is one library, so that every build linked into a program counts into it.
-add_library(dorvane_test_heap STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_heap.cpp)
+# Every test build of the library's sources, in one place: the test programs (tests/), the
+# framework-free level check (tests/diff/levels), the fuzzer (fuzz/) and the benchmarks (bench/)
+# include this file, once or many times; the builds are defined by the first inclusion only. They
+# are built when a program that links them is, not by themselves.
+#
+#   dorvane_test_heap           the counting allocator (test_heap.cpp): one library, so that every
+#                               build linked into a program counts into it
+#   dorvane_testable            the fast library as shipped, on the counting allocator
+#   dorvane_reference           the straightforward build, the reference of every comparison
+#   dorvane_reference_counted   the straightforward build on the counting allocator
+#   dorvane_paths               the fast library whose kernel level each thread may cap
+include_guard(GLOBAL)
+
+add_library(dorvane_test_heap STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/support/test_heap.cpp)
 target_include_directories(dorvane_test_heap PUBLIC ${PROJECT_SOURCE_DIR}/tests/support)
 
 # dorvane_add_counted_build(<target> <dorvane_add_build arguments>...): a test build whose scratch
@@ -11,5 +22,26 @@ function(dorvane_add_counted_build target)
   target_link_libraries(${target} PUBLIC dorvane_test_heap)
 endfunction()
 
-# The fast library as shipped, on the counting allocator.
-dorvane_add_counted_build(dorvane_testable)
+# dorvane_add_testable_build(<target>), dorvane_add_reference_build(<target>): the library on the
+# counting allocator, and the straightforward build, under a target name of the caller's choice
+# (the fuzzer makes instrumented copies of both). Namespaces and entries are those of the builds
+# below.
+function(dorvane_add_testable_build target)
+  dorvane_add_counted_build(${target})
+endfunction()
+function(dorvane_add_reference_build target)
+  dorvane_add_build(${target} NAMESPACE dorvane_reference ENTRY dorvane_reference_matrix STRAIGHTFORWARD)
+endfunction()
+
+dorvane_add_testable_build(dorvane_testable)
+dorvane_add_reference_build(dorvane_reference)
+dorvane_add_counted_build(dorvane_reference_counted NAMESPACE dorvane_reference_counted
+                          ENTRY dorvane_reference_counted_matrix STRAIGHTFORWARD)
+dorvane_add_build(dorvane_paths NAMESPACE dorvane_paths ENTRY dorvane_paths_matrix LEVEL_CAP
+                  SOURCES ${PROJECT_SOURCE_DIR}/tests/diff/path_cap.cpp)
+# A program that links the reference or the paths build finds their entries declared in harness.h.
+foreach(build dorvane_reference dorvane_paths)
+  target_include_directories(${build} PUBLIC ${PROJECT_SOURCE_DIR}/tests/support)
+endforeach()
+set_target_properties(dorvane_testable dorvane_reference dorvane_reference_counted dorvane_paths
+                      PROPERTIES EXCLUDE_FROM_ALL ON)

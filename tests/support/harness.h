@@ -67,8 +67,9 @@ int32_t dorvane_reference_counted_matrix(int32_t op, const double *a, uint32_t a
                                          const double *b, uint32_t b_rows, uint32_t b_cols, double *result,
                                          double *result2, int32_t *swaps);
 
-// The fast library with its kernels capped at `level` (0 portable, 1 SSE2, 2 AVX2, 3 AVX-512),
-// nested calls included; levels above the CPU's run at the CPU's.
+// The fast library with its kernels capped at `level` (the library's level list: 0 portable,
+// 1 generic, 2 SSE2, 3 AVX2, 4 AVX-512), nested calls included; levels above the CPU's run at the
+// CPU's.
 int32_t dorvane_paths_matrix_at(int32_t level, int32_t op, const double *a, uint32_t a_rows,
                                 uint32_t a_cols, const double *b, uint32_t b_rows, uint32_t b_cols,
                                 double *result, double *result2, int32_t *swaps);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,22 @@ inline vec identity(size_t n) {
         m[i * n + i] = 1.0;
     }
     return m;
+}
+
+// `count` values drawn uniformly from [-bound, bound) in order, by `rng` or by a generator seeded
+// with `seed`.
+inline vec uniform_values(std::mt19937_64 &rng, size_t count, double bound) {
+    std::uniform_real_distribution<double> value(-bound, bound);
+    vec x(count);
+    for (double &e : x) {
+        e = value(rng);
+    }
+    return x;
+}
+
+inline vec uniform_values(uint64_t seed, size_t count, double bound) {
+    std::mt19937_64 rng(seed);
+    return uniform_values(rng, count, bound);
 }
 
 }  // namespace testing_support

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "client_calls.h"
 #include "matrix_testing.h"
 
 using namespace testing_support;
@@ -157,24 +158,6 @@ __asm__(
 
 namespace {
 
-// A deterministic operand with mixed magnitudes and signs.
-vec operand(size_t n, uint64_t seed) {
-    vec m(n);
-    uint64_t s = seed;
-    for (double &x : m) {
-        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-        x = from_bits((s >> 63) << 63 | (1020 + (s >> 40) % 7) << 52 | (s & 0x000fffffffffffffULL));
-    }
-    return m;
-}
-
-struct shaped_call {
-    const char *name;
-    char op;
-    uint32_t a_rows, a_cols, b_rows, b_cols;
-    size_t result_size, result2_size;
-};
-
 // Every family of kernels, at sizes that run their widest register tiles and strips: the product
 // with several blocks of k, the blocked elimination with a companion (also nested in 'd' and
 // 'i'), the factorization past one row block, Householder through the product, the transposes
@@ -192,37 +175,18 @@ const shaped_call kCalls[] = {
     {"row pivoting 120 with companion 120x9", 'v', 120, 120, 120, 9, 120 * 120, 120 * 9},
 };
 
-struct outcome {
-    int32_t status;
-    int32_t swaps;
-    vec result, result2;
-};
-
-uint64_t word(const void *p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
-
-outcome run(const shaped_call &c, checked_call *checked) {
-    const vec a = operand(static_cast<size_t>(c.a_rows) * c.a_cols, 11);
-    const vec b = operand(static_cast<size_t>(c.b_rows) * c.b_cols, 23);
-    outcome o;
-    o.result = canaries(c.result_size);
-    o.result2 = canaries(c.result2_size);
-    o.swaps = kSwapsCanary;
-    const double *b_data = b.empty() ? nullptr : b.data();
-    double *result2 = o.result2.empty() ? nullptr : o.result2.data();
+// Runs one call, directly (checked null) or through the thunk with the block `checked`.
+client_call run(const shaped_call &c, checked_call *checked) {
+    client_call call(c, false);
     if (checked == nullptr) {
-        o.status = lib::matrix(c.op, a.data(), c.a_rows, c.a_cols, b_data, c.b_rows, c.b_cols, o.result.data(), result2,
-                               &o.swaps);
-        return o;
+        call.call_directly(c);
+        return call;
     }
     checked->fn = lib::entry();
-    const uint64_t args[10] = {static_cast<uint64_t>(c.op), word(a.data()), c.a_rows, c.a_cols, word(b_data),
-                               c.b_rows, c.b_cols, word(o.result.data()), word(result2), word(&o.swaps)};
-    for (int k = 0; k < 10; ++k) {
-        checked->args[k] = args[k];
-    }
+    call.arguments(c, checked->args);
     dorvane_call_checked(checked);
-    o.status = static_cast<int32_t>(checked->status);
-    return o;
+    call.status = static_cast<int32_t>(checked->status);
+    return call;
 }
 
 // Patterns that no computation produces by chance: distinct in every register and in both halves.
@@ -247,8 +211,8 @@ TEST(CalleeSavedRegisters, KeptAcrossCallsOfEveryKernelFamily) {
     for (const shaped_call &c : kCalls) {
         SCOPED_TRACE(c.name);
         checked_call checked = with_patterns(salt++);
-        const outcome direct = run(c, nullptr);
-        const outcome through_thunk = run(c, &checked);
+        const client_call direct = run(c, nullptr);
+        const client_call through_thunk = run(c, &checked);
         ASSERT_EQ(MATRIX_OK, direct.status);
         // The thunk passed the arguments as a client does: the same results, bit for bit.
         EXPECT_EQ(direct.status, through_thunk.status);

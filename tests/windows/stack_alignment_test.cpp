@@ -4,6 +4,9 @@
 // leaves the arguments for the caller to remove. (Loading and unloading: dll_loading_test.cpp.)
 #include <windows.h>
 
+#include <string>
+
+#include "client_calls.h"
 #include "matrix_testing.h"
 
 using namespace testing_support;
@@ -58,26 +61,6 @@ __asm__(
 
 namespace {
 
-uint32_t word(const void *p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
-// A deterministic operand with mixed magnitudes and signs.
-vec operand(size_t n, uint64_t seed) {
-    vec m(n);
-    uint64_t s = seed;
-    for (double &x : m) {
-        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-        x = from_bits((s >> 63) << 63 | (1020 + (s >> 40) % 7) << 52 | (s & 0x000fffffffffffffULL));
-    }
-    return m;
-}
-
-struct shaped_call {
-    const char *name;
-    char op;
-    uint32_t a_rows, a_cols, b_rows, b_cols;
-    size_t result_size, result2_size;
-};
-
 // Operations that take scratch memory, nest calls of the export and run the longest loops.
 const shaped_call kCalls[] = {
     {"product", '*', 9, 7, 7, 11, 99, 0},
@@ -90,31 +73,17 @@ const shaped_call kCalls[] = {
     {"scaling", '.', 5, 9, 1, 1, 45, 0},
 };
 
-struct outcome {
-    int32_t status;
-    int32_t swaps;
-    vec a, b, result, result2;
-};
-
 // Runs one call, directly (shift < 0) or through the thunk with the given misalignment.
-outcome run(const shaped_call &c, int shift, uint32_t *sp_mod_16, int32_t *sp_moved) {
-    outcome o;
-    o.a = operand(static_cast<size_t>(c.a_rows) * c.a_cols, 11);
-    o.b = operand(static_cast<size_t>(c.b_rows) * c.b_cols, 23);
-    o.result = canaries(c.result_size);
-    o.result2 = canaries(c.result2_size);
-    o.swaps = kSwapsCanary;
-    double *result = std::string(c.name) == "product written over a" ? o.a.data() : o.result.data();
-    const double *b = o.b.empty() ? nullptr : o.b.data();
-    double *result2 = o.result2.empty() ? nullptr : o.result2.data();
+client_call run(const shaped_call &c, int shift, uint32_t *sp_mod_16, int32_t *sp_moved) {
+    client_call call(c, std::string(c.name) == "product written over a");
     if (shift < 0) {
-        o.status = lib::matrix(c.op, o.a.data(), c.a_rows, c.a_cols, b, c.b_rows, c.b_cols, result, result2, &o.swaps);
-        return o;
+        call.call_directly(c);
+        return call;
     }
-    const uint32_t args[10] = {static_cast<uint32_t>(c.op), word(o.a.data()), c.a_rows, c.a_cols, word(b),
-                               c.b_rows, c.b_cols, word(result), word(result2), word(&o.swaps)};
-    o.status = dorvane_call_shifted(lib::entry(), static_cast<uint32_t>(shift), args, sp_mod_16, sp_moved);
-    return o;
+    uint32_t args[10];
+    call.arguments(c, args);
+    call.status = dorvane_call_shifted(lib::entry(), static_cast<uint32_t>(shift), args, sp_mod_16, sp_moved);
+    return call;
 }
 
 class MisalignedStack : public ::testing::TestWithParam<int> {};
@@ -123,11 +92,11 @@ TEST_P(MisalignedStack, SameResultsAndTheCallerRemovesTheArguments) {
     const int shift = GetParam();
     for (const shaped_call &c : kCalls) {
         SCOPED_TRACE(c.name);
-        const outcome expected = run(c, -1, nullptr, nullptr);
+        const client_call expected = run(c, -1, nullptr, nullptr);
         ASSERT_EQ(MATRIX_OK, expected.status);
         uint32_t sp_mod_16 = 99;
         int32_t sp_moved = 99;
-        const outcome got = run(c, shift, &sp_mod_16, &sp_moved);
+        const client_call got = run(c, shift, &sp_mod_16, &sp_moved);
         EXPECT_EQ(static_cast<uint32_t>((16 - shift) % 16), sp_mod_16) << "the thunk did not misalign the stack";
         EXPECT_EQ(0, sp_moved) << "the callee removed arguments: not cdecl";
         EXPECT_EQ(expected.status, got.status);

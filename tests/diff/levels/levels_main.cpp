@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Every kernel level of the fast build against the reference build, without a test framework,
-// for the 32-bit Windows build (run under wine by scripts/test.d/20-differential.sh): random
+// for the 32-bit Windows build (run under wine by scripts/test.d/30-windows.sh): random
 // shapes and values, every operation that has fast kernels, in their aliasing modes. Status,
 // every output element and the spare canaries after them are compared; a NaN produced by
 // arithmetic matches any NaN. Prints "N passed, M failed" and exits non-zero on a mismatch.
