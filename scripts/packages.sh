@@ -31,3 +31,13 @@ ensure_packages() {
 can_run_i386() {
   /usr/lib/wine/wine --version > /dev/null 2>&1
 }
+
+# Why 32-bit Windows programs run in the test virtual machine (tests/windows/vm) rather than
+# under wine on this machine; nothing when they run here. DORVANE_WINE_VM=1 forces that route.
+wine32_vm_reason() {
+  if [ "${DORVANE_WINE_VM:-0}" = 1 ]; then
+    echo "DORVANE_WINE_VM=1"
+  elif ! can_run_i386; then
+    echo "this kernel cannot execute 32-bit x86 programs"
+  fi
+}

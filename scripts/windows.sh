@@ -39,12 +39,10 @@ windows_stage() {
 
   local wine
   wine=$(sed -n 's/^DORVANE_WINE:FILEPATH=//p' "$tree/CMakeCache.txt")
-  if [ "$arch" = x86 ] && { [ "${DORVANE_WINE_VM:-0}" = 1 ] || ! can_run_i386; }; then
-    if [ "${DORVANE_WINE_VM:-0}" = 1 ]; then
-      echo "route: the test virtual machine (DORVANE_WINE_VM=1)"
-    else
-      echo "route: the test virtual machine (this kernel cannot execute 32-bit x86 programs)"
-    fi
+  local vm_reason=
+  [ "$arch" = x86 ] && vm_reason=$(wine32_vm_reason)
+  if [ -n "$vm_reason" ]; then
+    echo "route: the test virtual machine ($vm_reason)"
     ensure_packages debootstrap qemu-system-x86 e2fsprogs
     local -a copy=(--copy "$tree" --copy "$native/tests/corpus/dorvane_corpus")
     local lib

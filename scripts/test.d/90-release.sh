@@ -115,16 +115,14 @@ imports_matrix() {  # objdump exe: dorvane.dll's matrix among the imports
     fail "$2 does not import matrix from dorvane.dll"
 }
 
-skipped_32=""
 win32_in_vm() {  # true when 32-bit programs run in the test virtual machine (tests/windows/vm)
-  [ -z "${DORVANE_WIN32_RUNNER:-}" ] && { [ "${DORVANE_WINE_VM:-0}" = 1 ] || ! can_run_i386; }
+  [ -z "${DORVANE_WIN32_RUNNER:-}" ] && [ -n "$(wine32_vm_reason)" ]
 }
 win32_run() {  # folder program: run a 32-bit Windows program in its folder
   if [ -n "${DORVANE_WIN32_RUNNER:-}" ]; then
     (cd "$1" && $DORVANE_WIN32_RUNNER "$2")
   elif win32_in_vm; then
     # Run by win32_vm_batch, in one boot of the virtual machine: its output and status.
-    [ -f "$1/$2.status" ] || return 200
     cat "$1/$2.out"
     return "$(cat "$1/$2.status")"
   else
@@ -134,8 +132,7 @@ win32_run() {  # folder program: run a 32-bit Windows program in its folder
 win32_vm_batch() {  # folder program...: run the programs in one boot; win32_run reports each
   local folder=$1 inside=build/release-vm program
   shift
-  echo "route for the 32-bit programs: the test virtual machine ($(can_run_i386 && echo DORVANE_WINE_VM=1 ||
-    echo this kernel cannot execute 32-bit x86 programs))"
+  echo "route for the 32-bit programs: the test virtual machine ($(wine32_vm_reason))"
   ensure_packages debootstrap qemu-system-x86 e2fsprogs
   rm -rf "$inside" && mkdir -p "$inside" && cp "$folder"/* "$inside/"
   local script="cd $inside"
@@ -202,10 +199,6 @@ windows_zip() {  # name triple clang-target pointer-size runner
     status=0
     out=$("$run" "$programs" "$program" 2>&1) || status=$?
     out=${out//$'\r'/}  # a Windows program's lines end in CR LF
-    if [ "$status" = 200 ]; then
-      skipped_32="$skipped_32 $program"
-      continue
-    fi
     case "$program" in
     nocrt.exe)
       [ "$status" = 0 ] || fail "$name nocrt.exe (lld-link, dorvane.lib) exited with $status: check $status failed"
@@ -218,13 +211,6 @@ windows_zip() {  # name triple clang-target pointer-size runner
 }
 windows_zip windows-x64 x86_64-w64-mingw32 x86_64-pc-windows-msvc 8 win64_run
 windows_zip windows-x86 i686-w64-mingw32 i686-pc-windows-msvc 4 win32_run
-if [ -n "$skipped_32" ]; then
-  echo "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!"
-  echo "SKIPPED running the 32-bit client:$skipped_32: this kernel cannot execute 32-bit x86 programs"
-  echo "(no IA32 emulation), so wine cannot run them, and DORVANE_WIN32_RUNNER names no other way."
-  echo "They were built and checked statically (imports of matrix from dorvane.dll, lld-link, CMake)."
-  echo "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!"
-fi
 
 say "user test: dorvane-$version-linux-x86_64.tar.gz"
 top="$(unpack "dorvane-$version-linux-x86_64.tar.gz")/dorvane-$version-linux-x86_64"
