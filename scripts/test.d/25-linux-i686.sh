@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The 32-bit x86 build (Linux, -m32) under qemu-i386, which runs on every machine in seconds: the
-# behaviour tests and the allocation-failure tests on a 32-bit size_t (the same tables as the
+# The 32-bit x86 build (Linux) under qemu-i386, which needs no 32-bit support from the kernel:
+# the behaviour tests and the allocation-failure tests on a 32-bit size_t (the same tables as the
 # 32-bit Windows DLL, whose sizes differ from a 64-bit build's), every kernel level it has (qemu
 # offers SSE2 and AVX2, not AVX-512) against the reference build of the same sources, and a corpus
 # of calls that must give the same bits as the Linux x86-64 build and as the pinned golden
