@@ -83,44 +83,44 @@ outcome expected_after_refusal(const call_case &c, long nth, std::vector<bool> &
     return e;
 }
 
-// Orders 128 and 256 of 't' (with a companion of 3 columns and without), 'd' and 'i': the
-// elimination stages the strips at the top of order 128 under the smallest preset only, and of
-// order 256 under the 1 MiB, 8-way ones too, so a refusal lands inside a staged strip under some
-// presets and inside one worked in place under the others.
+// Order 128 of 't' (with a companion of 3 columns and without), 'd' and 'i': the elimination
+// stages the strips at the top of order 128 under the smallest preset and works them in place
+// under the others, so a refusal lands inside a staged strip under one preset and inside one
+// worked in place under the others. (Order 256, staged under the 1 MiB, 8-way presets too, took
+// 30 s more; the differential tests run it under every preset.)
 std::vector<call_case> cached_orders(char op) {
     std::vector<call_case> out;
     if (op != 't' && op != 'd' && op != 'i') return out;
-    for (uint32_t n : {128u, 256u}) {
-        for (uint32_t m : {0u, 3u}) {
-            if (m != 0 && op != 't') continue;
-            call_case c{};
-            c.op = op;
-            c.a_rows = c.a_cols = n;
-            c.b_rows = m != 0 ? n : 0;
-            c.b_cols = m;
-            c.with_swaps = true;
-            c.slot_size = {size_t(n) * n};
-            c.slot_is_operand = {true};
-            c.a = 0;
-            c.b = robust::kNull;
-            if (m != 0) {
-                c.slot_size.push_back(size_t(n) * m);
-                c.slot_is_operand.push_back(true);
-                c.b = 1;
-            }
-            c.slot_size.push_back(op == 'd' ? 1 : size_t(n) * n);
-            c.slot_is_operand.push_back(false);
-            c.result = static_cast<int>(c.slot_size.size() - 1);
-            c.result2 = robust::kNull;
-            if (m != 0) {
-                c.slot_size.push_back(size_t(n) * m);
-                c.slot_is_operand.push_back(false);
-                c.result2 = static_cast<int>(c.slot_size.size() - 1);
-            }
-            c.name = std::string(1, op) + " a=" + std::to_string(n) + "x" + std::to_string(n) +
-                     (m != 0 ? " b=" + std::to_string(n) + "x" + std::to_string(m) : "");
-            out.push_back(c);
+    const uint32_t n = 128;
+    for (uint32_t m : {0u, 3u}) {
+        if (m != 0 && op != 't') continue;
+        call_case c{};
+        c.op = op;
+        c.a_rows = c.a_cols = n;
+        c.b_rows = m != 0 ? n : 0;
+        c.b_cols = m;
+        c.with_swaps = true;
+        c.slot_size = {size_t(n) * n};
+        c.slot_is_operand = {true};
+        c.a = 0;
+        c.b = robust::kNull;
+        if (m != 0) {
+            c.slot_size.push_back(size_t(n) * m);
+            c.slot_is_operand.push_back(true);
+            c.b = 1;
         }
+        c.slot_size.push_back(op == 'd' ? 1 : size_t(n) * n);
+        c.slot_is_operand.push_back(false);
+        c.result = static_cast<int>(c.slot_size.size() - 1);
+        c.result2 = robust::kNull;
+        if (m != 0) {
+            c.slot_size.push_back(size_t(n) * m);
+            c.slot_is_operand.push_back(false);
+            c.result2 = static_cast<int>(c.slot_size.size() - 1);
+        }
+        c.name = std::string(1, op) + " a=" + std::to_string(n) + "x" + std::to_string(n) +
+                 (m != 0 ? " b=" + std::to_string(n) + "x" + std::to_string(m) : "");
+        out.push_back(c);
     }
     return out;
 }

@@ -35,12 +35,9 @@ const caches *preset_caches() {
 }  // namespace kernels
 }  // namespace dorvane
 
-#define DORVANE_PRESET_FUNCTION_OF(ns) ns##_cache_preset
-#define DORVANE_PRESET_FUNCTION(ns) DORVANE_PRESET_FUNCTION_OF(ns)
-
 // The calling thread's cache geometry from now on (an index into kCachePresetNames); returns the
 // one it had. An index outside the presets is a fault of the test: it aborts.
-extern "C" int32_t DORVANE_PRESET_FUNCTION(DORVANE_BUILD_NAMESPACE)(int32_t index) {
+extern "C" int32_t DORVANE_BUILD_CACHE_PRESET_FUNCTION(int32_t index) {
     if (index < 0 || index >= kCachePresetCount) {
         abort();
     }
