@@ -5,7 +5,7 @@
 # kind. Test programs can then link several builds side by side.
 #
 # dorvane_add_build(<target> [SHARED] [NAMESPACE <ns>] [ENTRY <name>] [STRAIGHTFORWARD]
-#                   [LEVEL_CAP] [HEAP <file>] [SOURCES <file>...])
+#                   [LEVEL_CAP] [CACHE_PRESETS] [HEAP <file>] [SOURCES <file>...])
 #
 #   SHARED           the shipped shared library (dorvane.dll, libdorvane.so); otherwise a static
 #                    test build, whose kernels check their preconditions.
@@ -15,6 +15,8 @@
 #                    reference that the fast build is tested against.
 #   LEVEL_CAP        each thread may cap the kernels' level (kernels::level_cap(), which one of
 #                    the SOURCES defines), so that one process runs every level.
+#   CACHE_PRESETS    each thread may run under a preset cache geometry in place of the machine's
+#                    (kernels::preset_caches(), which one of the SOURCES defines).
 #   HEAP             the source of scratch memory, in place of the process heap.
 #   SOURCES          more sources compiled into the build.
 
@@ -44,7 +46,7 @@ set(DORVANE_SOURCES
 list(TRANSFORM DORVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")
 
 function(dorvane_add_build target)
-  cmake_parse_arguments(PARSE_ARGV 1 B "SHARED;STRAIGHTFORWARD;LEVEL_CAP" "NAMESPACE;ENTRY;HEAP" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 B "SHARED;STRAIGHTFORWARD;LEVEL_CAP;CACHE_PRESETS" "NAMESPACE;ENTRY;HEAP" "SOURCES")
   set(DORVANE_BUILD_NAMESPACE dorvane)
   set(DORVANE_BUILD_ENTRY matrix)
   if(B_NAMESPACE)
@@ -55,6 +57,7 @@ function(dorvane_add_build target)
   endif()
   set(DORVANE_BUILD_STRAIGHTFORWARD 0)
   set(DORVANE_BUILD_LEVEL_CAP 0)
+  set(DORVANE_BUILD_CACHE_PRESETS 0)
   set(DORVANE_BUILD_CHECKS 1)
   if(B_STRAIGHTFORWARD)
     set(DORVANE_BUILD_STRAIGHTFORWARD 1)
@@ -62,7 +65,13 @@ function(dorvane_add_build target)
   if(B_LEVEL_CAP)
     set(DORVANE_BUILD_LEVEL_CAP 1)
   endif()
+  if(B_CACHE_PRESETS)
+    set(DORVANE_BUILD_CACHE_PRESETS 1)
+  endif()
   if(B_SHARED)
+    if(B_LEVEL_CAP OR B_CACHE_PRESETS)
+      message(FATAL_ERROR "${target}: the shipped library has no cap and no presets")
+    endif()
     set(DORVANE_BUILD_CHECKS 0)
   endif()
   set(heap ${PROJECT_SOURCE_DIR}/src/platform/heap.cpp)

@@ -270,10 +270,10 @@ private:
     bool sparse_companion_;
 };
 
-// How many rows n doubles apart a walk can keep in the cache (the second-level cache, as the
-// platform layer gives it): rows a whole number of lines apart fall into
+// How many rows n doubles apart a walk can keep in the cache (the machine's second-level cache,
+// as the platform layer gives it): rows a whole number of lines apart fall into
 // sets / gcd(sets, lines between rows) of its sets, `ways` rows each; otherwise they spread over
-// all of them. (The set count is a power of two.)
+// all of them. (The set count is a power of two, within the bounds of platform.h.)
 size_t rows_kept_in_cache(size_t n, const kernels::cache_geometry &cache) {
     const size_t line = cache.line_bytes / sizeof(double);
     if (n % line != 0) {
@@ -290,7 +290,9 @@ size_t rows_kept_in_cache(size_t n, const kernels::cache_geometry &cache) {
 // at `last`) and whether its columns of the rows below go to the work area: where the rows below
 // are more than a quarter of what the cache keeps of them (the walks share it with the rest of
 // the elimination: a half staged too little at n = 512 and 768) and the work area holds them
-// (narrower strips for more rows, down to kMinStagedStrip columns).
+// (narrower strips for more rows, down to kMinStagedStrip columns). The geometry only decides
+// whether a strip is staged and how wide it is: the work area has its fixed size whatever the CPU
+// reports, and a strip is staged only where its columns fit it.
 constexpr size_t kMinStagedStrip = 4;
 
 size_t strip_width(size_t n, size_t strip, size_t last, const kernels::cache_geometry &cache, bool *staged) {

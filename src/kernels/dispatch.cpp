@@ -8,6 +8,7 @@
 
 #include "kernels/kernels.h"
 #include "kernels/levels.h"
+#include "kernels/machine.h"
 
 #if defined(DORVANE_X86) && defined(__GNUC__)
 #include <cpuid.h>
@@ -59,10 +60,12 @@ isa ask_cpu() {
 #endif
 }
 
-// The answer of ask_cpu(), -1 until some call has asked. Asking costs a trip to the hypervisor
-// on virtual machines (microseconds), so it is asked once; threads that ask at the same time
-// compute the same value and store it atomically.
-std::atomic<int> cpu_level{-1};
+// The library's one word: the CPU's level (ask_cpu()) and its caches' geometry (ask_caches()),
+// packed (machine.h), 0 until some call has asked. Asking costs a trip to the hypervisor on
+// virtual machines (microseconds), so it is asked once; threads that ask at the same time compute
+// the same value and store it atomically. 32 bits, so that the word is lock-free on 32-bit x86 too.
+std::atomic<uint32_t> machine{0};
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "the machine's word needs no lock");
 
 isa clamp(isa level) {
     return level > kHighestBuilt ? kHighestBuilt : level;
@@ -107,13 +110,17 @@ isa active() {
 
 }  // namespace
 
-isa cpu_isa() {
-    int level = cpu_level.load(std::memory_order_relaxed);
-    if (level < 0) {
-        level = static_cast<int>(clamp(ask_cpu()));
-        cpu_level.store(level, std::memory_order_relaxed);
+uint32_t machine_word() {
+    uint32_t word = machine.load(std::memory_order_relaxed);
+    if (word == 0) {
+        word = pack_machine(static_cast<int>(clamp(ask_cpu())), ask_caches());
+        machine.store(word, std::memory_order_relaxed);
     }
-    return static_cast<isa>(level);
+    return word;
+}
+
+isa cpu_isa() {
+    return static_cast<isa>(unpacked_level(machine_word()));
 }
 
 isa active_isa() {

@@ -47,7 +47,8 @@ constexpr int kBuiltLevels = 0 DORVANE_BUILT_LEVELS(DORVANE_LEVEL_COUNT);
 constexpr isa kHighestBuilt = static_cast<isa>(kBuiltLevels - 1);
 
 // The highest level that this CPU and operating system run. Asked of the CPU once per process
-// (the answer never changes) and kept in one word that every thread may compute and store.
+// (the answer never changes), with the caches' geometry (platform.h), and kept with it in one
+// word that every thread may compute and store (machine.h).
 isa cpu_isa();
 
 // The level that the kernels of this call use: cpu_isa(); portable in the straightforward

@@ -1,16 +1,218 @@
 // SPDX-License-Identifier: MIT
-// The machine's facts that the algorithms receive as values (platform.h).
+// The machine's facts that the algorithms receive as values (platform.h), and the cache geometry
+// as the CPU reports it, brought into bounds and packed into the machine's word (machine.h).
 #include "kernels/platform.h"
+
+#include <string.h>
+
+#include "kernels/machine.h"
 
 #if defined(DORVANE_X86)
 #include <xmmintrin.h>
+#if defined(__GNUC__)
+#include <cpuid.h>
+#endif
 #endif
 
 namespace dorvane {
 namespace kernels {
+namespace {
+
+constexpr bool is_power_of_two(size_t x) {
+    return x != 0 && (x & (x - 1)) == 0;
+}
+
+constexpr unsigned log2_of(size_t power_of_two) {
+    unsigned e = 0;
+    while ((size_t{1} << e) < power_of_two) {
+        ++e;
+    }
+    return e;
+}
+
+// The fields of the word: shift and width of each (machine.h).
+constexpr unsigned kLevelShift = 0, kLevelBits = 3;
+constexpr unsigned kWaysBits = 5, kSetsBits = 4, kLineBits = 2;
+constexpr unsigned kFirstShift = 3;    // ways, then sets, then line
+constexpr unsigned kSecondShift = 14;
+constexpr unsigned kCacheBits = kWaysBits + kSetsBits + kLineBits;
+static_assert(kFirstShift == kLevelShift + kLevelBits && kSecondShift == kFirstShift + kCacheBits &&
+                  kSecondShift + kCacheBits <= 32,
+              "the fields follow each other in 32 bits");
+static_assert(kMaxWays < (1u << kWaysBits), "the ways fit their field");
+static_assert(log2_of(kMaxSecondLevelBytes / (kMinWays * kMinLineBytes)) < (1u << kSetsBits),
+              "the log2 of the sets fits its field");
+static_assert(kMinLineBytes == 32 && log2_of(kMaxLineBytes) - 5 < (1u << kLineBits), "the line's log2 - 5 fits its field");
+// With the upper bound of the bytes at least twice the lower and one set of the most ways and the
+// longest lines within the lower bound, every ways and line in bounds have a power-of-two count of
+// sets whose bytes are within the bounds.
+static_assert(kMaxFirstLevelBytes >= 2 * kMinFirstLevelBytes && kMaxSecondLevelBytes >= 2 * kMinSecondLevelBytes &&
+                  kMaxWays * kMaxLineBytes <= kMinFirstLevelBytes && kMinFirstLevelBytes <= kMinSecondLevelBytes,
+              "every geometry in bounds has power-of-two sets");
+
+constexpr uint32_t field(uint32_t word, unsigned shift, unsigned bits) {
+    return (word >> shift) & ((1u << bits) - 1);
+}
+
+uint32_t pack_cache(const cache_geometry &c) {
+    return static_cast<uint32_t>(c.ways) | log2_of(c.sets()) << kWaysBits |
+           (log2_of(c.line_bytes) - 5) << (kWaysBits + kSetsBits);
+}
+
+cache_geometry unpack_cache(uint32_t word, unsigned shift) {
+    const size_t ways = field(word, shift, kWaysBits);
+    const size_t sets = size_t{1} << field(word, shift + kWaysBits, kSetsBits);
+    const size_t line = size_t{32} << field(word, shift + kWaysBits + kSetsBits, kLineBits);
+    return {ways * sets * line, ways, line};
+}
+
+// AMD's encoding of the second level's ways in leaf 0x80000006 (0 for "disabled", reserved codes,
+// and 9, "see leaf 0x8000001D"); 0xF is fully associative, one set.
+size_t amd_ways(uint32_t code, size_t bytes, size_t line) {
+    static const unsigned char ways[16] = {0, 1, 2, 3, 4, 6, 8, 0, 16, 0, 32, 48, 64, 96, 128, 0};
+    if (code == 0xF) {
+        return line != 0 ? bytes / line : 0;
+    }
+    return ways[code];
+}
+
+}  // namespace
+
+uint32_t pack_machine(int level, const caches &c) {
+    return static_cast<uint32_t>(level + 1) << kLevelShift | pack_cache(c.first) << kFirstShift |
+           pack_cache(c.second) << kSecondShift;
+}
+
+int unpacked_level(uint32_t word) {
+    return static_cast<int>(field(word, kLevelShift, kLevelBits)) - 1;
+}
+
+caches unpacked_caches(uint32_t word) {
+    return {unpack_cache(word, kFirstShift), unpack_cache(word, kSecondShift)};
+}
+
+cache_geometry from_cache_leaf(uint32_t ebx, uint32_t ecx) {
+    const size_t line = (ebx & 0xfff) + 1;
+    const size_t partitions = ((ebx >> 12) & 0x3ff) + 1;
+    const size_t ways = (ebx >> 22) + 1;
+    const size_t sets = size_t{ecx} + 1;
+    // Lines that share a tag (partitions) count as sets of their own.
+    return {ways * partitions * line * sets, ways, line};
+}
+
+cache_geometry from_amd_first_level(uint32_t ecx) {
+    const size_t bytes = size_t{ecx >> 24} << 10;
+    const size_t line = ecx & 0xff;
+    const uint32_t ways = (ecx >> 16) & 0xff;
+    return {bytes, ways == 0xff ? (line != 0 ? bytes / line : 0) : ways, line};
+}
+
+cache_geometry from_amd_second_level(uint32_t ecx) {
+    const size_t bytes = size_t{ecx >> 16} << 10;
+    const size_t line = ecx & 0xff;
+    return {bytes, amd_ways((ecx >> 12) & 0xf, bytes, line), line};
+}
+
+cache_geometry within_bounds(const cache_geometry &reported, int level) {
+    const cache_geometry fallback = level == 1 ? kDefaultCaches.first : kDefaultCaches.second;
+    if (reported.bytes == 0 || reported.ways == 0) {
+        return fallback;
+    }
+    const size_t min_bytes = level == 1 ? kMinFirstLevelBytes : kMinSecondLevelBytes;
+    const size_t max_bytes = level == 1 ? kMaxFirstLevelBytes : kMaxSecondLevelBytes;
+    const size_t line = is_power_of_two(reported.line_bytes) && reported.line_bytes >= kMinLineBytes &&
+                                reported.line_bytes <= kMaxLineBytes
+                            ? reported.line_bytes
+                            : fallback.line_bytes;
+    const size_t ways = reported.ways < kMinWays ? kMinWays : reported.ways > kMaxWays ? kMaxWays : reported.ways;
+    const size_t reported_sets = reported.bytes / (ways * line);
+    size_t sets = 1;
+    while (sets * 2 <= reported_sets && ways * sets * line < max_bytes) {
+        sets *= 2;
+    }
+    while (ways * sets * line > max_bytes) {
+        sets /= 2;
+    }
+    while (ways * sets * line < min_bytes) {
+        sets *= 2;
+    }
+    return {ways * sets * line, ways, line};
+}
+
+caches ask_caches() {
+    cache_geometry first{0, 0, 0};
+    cache_geometry second{0, 0, 0};
+#if defined(DORVANE_X86) && defined(__GNUC__)
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    char vendor[13] = {0};
+    const unsigned max_leaf = __get_cpuid_max(0, nullptr);
+    if (max_leaf != 0) {
+        __cpuid(0, eax, ebx, ecx, edx);
+        memcpy(vendor, &ebx, 4);
+        memcpy(vendor + 4, &edx, 4);
+        memcpy(vendor + 8, &ecx, 4);
+    }
+    const bool intel = strcmp(vendor, "GenuineIntel") == 0;
+    const bool amd = strcmp(vendor, "AuthenticAMD") == 0 || strcmp(vendor, "HygonGenuine") == 0;
+    const unsigned max_extended = __get_cpuid_max(0x80000000u, nullptr);
+    unsigned leaf = 0;
+    if (intel && max_leaf >= 4) {
+        leaf = 4;
+    } else if (amd && max_extended >= 0x8000001Du && __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 &&
+               (ecx & (1u << 22)) != 0) {  // topology extensions: leaf 0x8000001D
+        leaf = 0x8000001Du;
+    }
+    // The subleaves list the caches until one of type 0; a hypervisor may repeat one forever.
+    for (unsigned sub = 0; leaf != 0 && sub < 16; ++sub) {
+        __cpuid_count(leaf, sub, eax, ebx, ecx, edx);
+        const unsigned type = eax & 0x1f;  // 1 data, 2 instructions, 3 unified
+        const unsigned cache_level = (eax >> 5) & 0x7;
+        if (type == 0) {
+            break;
+        }
+        if (type == 2) {
+            continue;
+        }
+        if (cache_level == 1 && first.bytes == 0) {
+            first = from_cache_leaf(ebx, ecx);
+        } else if (cache_level == 2 && second.bytes == 0) {
+            second = from_cache_leaf(ebx, ecx);
+        }
+    }
+    // AMD's older leaves, for the levels that leaf 0x8000001D did not describe or where it is missing.
+    if (amd) {
+        if (first.bytes == 0 && max_extended >= 0x80000005u) {
+            __cpuid(0x80000005u, eax, ebx, ecx, edx);
+            first = from_amd_first_level(ecx);
+        }
+        if (second.bytes == 0 && max_extended >= 0x80000006u) {
+            __cpuid(0x80000006u, eax, ebx, ecx, edx);
+            second = from_amd_second_level(ecx);
+        }
+    }
+#endif
+    return {within_bounds(first, 1), within_bounds(second, 2)};
+}
+
+cache_geometry first_level_cache() {
+    if constexpr (build::kCachePresets) {
+        if (const caches *preset = preset_caches()) {
+            return preset->first;
+        }
+    }
+    return unpacked_caches(machine_word()).first;
+}
 
 cache_geometry second_level_cache() {
-    return {size_t{1} << 20, 8, 64};
+    if constexpr (build::kCachePresets) {
+        if (const caches *preset = preset_caches()) {
+            return preset->second;
+        }
+    }
+    return unpacked_caches(machine_word()).second;
 }
 
 bool default_arithmetic() {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the library knows of the machine it runs on, in one place: the architecture, the CPU's
-// instruction-set level (kernels.h), the second-level cache as the blocking models it, and
-// whether the caller's floating-point state is IEEE's default. The algorithms receive these as
-// values and test no architecture themselves.
+// instruction-set level (kernels.h), its first-level data cache and second-level cache as the
+// blocking models them, and whether the caller's floating-point state is IEEE's default. The
+// algorithms receive these as values and test no architecture themselves.
 #ifndef DORVANE_KERNELS_PLATFORM_H
 #define DORVANE_KERNELS_PLATFORM_H
 
@@ -26,8 +26,26 @@ struct cache_geometry {
     size_t sets() const { return bytes / (ways * line_bytes); }
 };
 
-// The second-level cache that the blocking is shaped for: 1 MiB, 8 ways, lines of 64 bytes
-// (2048 sets), on every CPU for now.
+// The bounds of every cache geometry the library works with. What the CPU reports is brought into
+// them (machine.h), so that whatever it reports, a size derived from a geometry has a maximum
+// known when the library is compiled, and a stack area sized by it stays within the budget. The
+// smallest geometry is that of a CPU with a 16 KiB, 4-way first-level data cache and a 256 KiB,
+// 4-way second level; the largest covers 64 KiB and 4 MiB (second-level caches shared by a
+// cluster of small cores). The sets are always a power of two.
+constexpr size_t kMinLineBytes = 32;
+constexpr size_t kMaxLineBytes = 128;
+constexpr size_t kMinWays = 4;
+constexpr size_t kMaxWays = 24;
+constexpr size_t kMinFirstLevelBytes = size_t{16} << 10;
+constexpr size_t kMaxFirstLevelBytes = size_t{64} << 10;
+constexpr size_t kMinSecondLevelBytes = size_t{256} << 10;
+constexpr size_t kMaxSecondLevelBytes = size_t{4} << 20;
+
+// The first-level data cache and the second-level cache of this CPU, as it reports them (Intel's
+// and AMD's cache leaves), within the bounds above; where it does not answer, and elsewhere than
+// on x86, 32 KiB with 8 ways and 1 MiB with 8 ways, lines of 64 bytes. Asked of the CPU once per
+// process, with its level, and kept in the same word (kernels.h).
+cache_geometry first_level_cache();
 cache_geometry second_level_cache();
 
 // Whether the arithmetic is IEEE's default: rounding to nearest, subnormals neither flushed nor

@@ -2,7 +2,8 @@
 // Every operation of the fast library against the reference build, bit for bit: status,
 // counter and every element of every buffer (outputs start as canaries, and each buffer runs
 // past its shape with canaries, so elements that must stay unwritten are compared too). Each
-// case runs on the shipped library and on every kernel level that this CPU has. Values mix
+// case runs on the shipped library, on every kernel level that this CPU has, and at its highest
+// level under one of the cache presets, in turn. Values mix
 // ordinary numbers with signed zeros, infinities, NaN payloads, subnormals and numbers of few
 // significant bits whose sums round on ties.
 #include <gtest/gtest.h>
@@ -132,6 +133,8 @@ void check_case(const call_case &c, values &gen, unsigned special) {
     for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
         candidates.push_back({run_level, level, "kernel level " + std::to_string(level)});
     }
+    const int preset = next_preset();
+    candidates.push_back({run_preset, preset, std::string("cache preset ") + kCachePresetNames[preset]});
     const bool moves_only = c.op == 'x' || c.op == 'v';
     for (const candidate &k : candidates) {
         const run_result actual = execute(c, initial, k.run, k.level);

@@ -4,7 +4,7 @@
 // every kernel level: orders around the panel and row-tile edges, zero pivots (skipped steps)
 // inside panels and on their edges, NaN pivots, rows whose factors are +0.0 or -0.0, pivots
 // tied in magnitude, companions of 0, 1, some and n columns, and every aliasing the operations
-// allow. Output buffers start as canaries and run past their shapes, so stray writes show.
+// allow; and under the cache presets, whose geometries decide which strips are staged. Output buffers start as canaries and run past their shapes, so stray writes show.
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -160,16 +160,24 @@ void expect_same(const outcome &expected, const outcome &actual, const std::stri
     ASSERT_TRUE(testing_support::same_values(expected.result2, actual.result2)) << where << ", result2";
 }
 
-// Runs the call on the reference and on every implementation under test; returns the
-// reference's status.
+// Runs the call on the reference and on every implementation under test: the shipped library,
+// every kernel level, and the highest level under one cache preset in turn, or under every preset
+// (`every_preset`). Returns the reference's status.
 int32_t check(char op, const vec &a, uint32_t n, const vec *b, uint32_t m, placement where,
-              const std::string &label) {
+              const std::string &label, bool every_preset = false) {
     const outcome expected = execute(run_reference, 0, op, a, n, b, m, where);
     const std::string text = std::string("'") + op + "' n " + std::to_string(n) + " " + label;
     expect_same(expected, execute(run_shipped, 0, op, a, n, b, m, where), text + " on the shipped library");
     for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
         expect_same(expected, execute(run_level, level, op, a, n, b, m, where),
                     text + " on kernel level " + std::to_string(level));
+    }
+    for (int preset = every_preset ? 1 : next_preset(); preset < kCachePresetCount; ++preset) {
+        expect_same(expected, execute(run_preset, preset, op, a, n, b, m, where),
+                    text + " under cache preset " + kCachePresetNames[preset]);
+        if (!every_preset) {
+            break;
+        }
     }
     return expected.status;
 }
@@ -204,23 +212,28 @@ TEST(EliminationDifferential, TriangularizationOfLargerOrdersWithIdentityCompani
 }
 
 // Orders whose rows fall into few cache sets (n with a large power of two among its factors):
-// the steps of a strip work on a copy of its columns, 8 wide while up to 1024 rows lie below and
-// 4 wide beyond, the exchanges and the pivot searches after zero pivots made on the copy too.
+// the steps of a strip work on a copy of its columns, 8 wide while up to 768 rows lie below and
+// narrower beyond, the exchanges and the pivot searches after zero pivots made on the copy too.
+// Where the copies begin depends on the second-level cache, so every order runs under every cache
+// preset: order 128 is staged at the top under the smallest geometry only, 256 under the 1 MiB,
+// 8-way ones too, 512 under all (the 2 MiB, 16-way one from there on); at order 1088 the smallest
+// geometry stages every strip up to 1536 rows, the 1 MiB ones while more than 512 rows lie below,
+// the 2 MiB one while more than 1024 do.
 TEST(EliminationDifferential, StripsWorkedOnACopyOfTheirColumns) {
     generator gen(17);
-    for (uint32_t n : {256u, 512u}) {
+    for (uint32_t n : {128u, 256u, 512u}) {
         for (kind k : kKinds) {
             const vec a = gen.matrix(k, n, n);
             const vec b = gen.matrix(k == kind::nan_pivot ? kind::plain : k, n, 7);
             const std::string label = name(k);
-            check('t', a, n, nullptr, 0, placement::distinct, label + ", no companion");
-            check('t', a, n, &b, 7, placement::in_place, label + ", companion of 7 columns, in place");
+            check('t', a, n, nullptr, 0, placement::distinct, label + ", no companion", true);
+            check('t', a, n, &b, 7, placement::in_place, label + ", companion of 7 columns, in place", true);
         }
-        check('d', gen.matrix(kind::zero_columns, n, n), n, nullptr, 0, placement::distinct, "zero columns");
-        check('i', gen.matrix(kind::plain, n, n), n, nullptr, 0, placement::distinct, "plain");
+        check('d', gen.matrix(kind::zero_columns, n, n), n, nullptr, 0, placement::distinct, "zero columns", true);
+        check('i', gen.matrix(kind::plain, n, n), n, nullptr, 0, placement::distinct, "plain", true);
     }
     check('t', gen.matrix(kind::zero_columns, 1088, 1088), 1088, nullptr, 0, placement::distinct,
-          "zero columns, strips 4 wide at the top");
+          "zero columns, strips 5 to 8 wide at the top", true);
 }
 
 // A companion without -0.0 and NaN (an identity above all, as the inverse's) takes a panel's

@@ -5,7 +5,8 @@
 // steps whose reflection vector is zero, factorizations that stop at a zero divisor at every
 // position relative to the row blocks, every aliasing mode, and sizes around block edges. Every
 // buffer runs past its shape with canaries, so elements that must stay unwritten are compared
-// too. Each case runs on the shipped library and on every kernel level of this CPU.
+// too. Each case runs on the shipped library, on every kernel level of this CPU, and at its
+// highest level under one of the cache presets, in turn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "matrix_testing.h"
+#include "runners.h"
 
 namespace {
 
@@ -42,6 +44,12 @@ std::vector<implementation> implementations_under_test() {
                             return dorvane_paths_matrix_at(level, op, a, ar, ac, b, br, bc, r, r2, s);
                         }});
     }
+    const int preset = next_preset();
+    list.push_back({std::string("cache preset ") + kCachePresetNames[preset],
+                    [preset](int32_t op, const double *a, uint32_t ar, uint32_t ac, const double *b, uint32_t br,
+                             uint32_t bc, double *r, double *r2, int32_t *s) {
+                        return run_preset(preset, op, a, ar, ac, b, br, bc, r, r2, s);
+                    }});
     return list;
 }
 

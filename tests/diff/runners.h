@@ -3,6 +3,7 @@
 #ifndef DORVANE_DIFF_RUNNERS_H
 #define DORVANE_DIFF_RUNNERS_H
 
+#include "cache_presets.h"
 #include "matrix_testing.h"
 
 // One call of `matrix` on a chosen build: the reference, the shipped library, or the fast build
@@ -24,6 +25,21 @@ inline int32_t run_shipped(int, int32_t op, const double *a, uint32_t ar, uint32
 inline int32_t run_level(int level, int32_t op, const double *a, uint32_t ar, uint32_t ac, const double *b,
                          uint32_t br, uint32_t bc, double *r, double *r2, int32_t *s) {
     return dorvane_paths_matrix_at(level, op, a, ar, ac, b, br, bc, r, r2, s);
+}
+
+// The fast build at the CPU's highest level under a cache preset: the level argument carries the
+// preset's index (cache_presets.h).
+inline int32_t run_preset(int preset, int32_t op, const double *a, uint32_t ar, uint32_t ac, const double *b,
+                          uint32_t br, uint32_t bc, double *r, double *r2, int32_t *s) {
+    return dorvane_paths_matrix_under(dorvane_paths_cpu_level(), preset, op, a, ar, ac, b, br, bc, r, r2, s);
+}
+
+// The presets other than the machine's (which every level runs under), one per call in turn: over
+// many cases each preset's blocking sees its share of the shapes, for one call more per case.
+inline int next_preset() {
+    static int last = 0;
+    last = last % (kCachePresetCount - 1) + 1;
+    return last;
 }
 
 #endif

@@ -10,6 +10,8 @@
 //   StackPeak   on a thread whose stack is first filled with a pattern: the deepest byte the call
 //               touched gives its stack use, printed per case ("[ stack    ]" lines) and checked
 //               against the budget.
+//   StackPeakUnderPresets  the same measure on the fast test build under each cache preset
+//               (where that build is linked: Linux).
 // With DORVANE_ROBUST_SMALL set in the environment (sanitizer builds), only sizes up to 300, which
 // still reach every blocked path.
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "cache_presets.h"
 #include "cases.h"
 #include "matrix_testing.h"
 #include "threads.h"
@@ -83,9 +86,11 @@ stack_case make(char op, uint32_t ar, uint32_t ac, uint32_t br, uint32_t bc, siz
     return {c, nan};
 }
 
-std::vector<stack_case> cases_for(char op) {
+// The cases of one operation; `largest` is the largest order of every operation but "f" (whose
+// largest is twice that).
+std::vector<stack_case> cases_for(char op, uint32_t largest) {
     const bool small = small_sizes();
-    const uint32_t big = small ? 300 : 2048;  // the largest order of every operation but "f"
+    const uint32_t big = largest;
     std::vector<stack_case> out;
     auto square = [](uint32_t n) { return size_t(n) * n; };
     switch (op) {
@@ -120,10 +125,10 @@ std::vector<stack_case> cases_for(char op) {
         break;
     case 'f': {
         std::vector<uint32_t> orders = {5, 64, 300};
-        if (!small) orders.insert(orders.end(), {1000, 2048, 4096});
+        if (!small) orders.insert(orders.end(), {1000, big, 2 * big});
         for (uint32_t n : orders) out.push_back(make(op, n, n, 0, 0, square(n), 0));
         // In place the blocks go through the stack tile all the way down.
-        for (uint32_t n : {64u, small ? 300u : 2048u}) out.push_back(make(op, n, n, 0, 0, square(n), 0, true));
+        for (uint32_t n : {64u, big}) out.push_back(make(op, n, n, 0, 0, square(n), 0, true));
         break;
     }
     case 'h': {
@@ -141,7 +146,8 @@ std::vector<stack_case> cases_for(char op) {
 
 // Runs the case with its slots (each followed by a canary) through `run`, which is given the call
 // of the entry to make: on this thread or another. The outcome holds every slot with its canary.
-robust::outcome call_through(const stack_case &sc, const std::function<void(const std::function<void()> &)> &run) {
+robust::outcome call_through(const stack_case &sc, const std::function<void(const std::function<void()> &)> &run,
+                             lib::entry_fn entry = lib::entry()) {
     const call_case &c = sc.call;
     std::vector<std::vector<double>> data = robust::initial_slots(c);
     if (sc.nan_in_operand) data[c.a][c.slot_size[c.a] - 1] = testing_support::qnan();
@@ -152,7 +158,6 @@ robust::outcome call_through(const stack_case &sc, const std::function<void(cons
     }
     std::vector<double> forbidden = canaries(16);
     const robust::call_pointers p = robust::pointers_for(c, slots, forbidden.data());
-    const lib::entry_fn entry = lib::entry();
     int32_t swaps = testing_support::kSwapsCanary;
     int32_t status = -1;
     int32_t *swaps_pointer = c.with_swaps ? &swaps : nullptr;
@@ -192,7 +197,7 @@ class SmallStack : public ::testing::TestWithParam<char> {};
 class StackPeak : public ::testing::TestWithParam<char> {};
 
 TEST_P(SmallStack, CallsOnA128KiBThreadGiveTheMainThreadsBits) {
-    for (const stack_case &sc : cases_for(GetParam())) {
+    for (const stack_case &sc : cases_for(GetParam(), small_sizes() ? 300 : 2048)) {
         SCOPED_TRACE(sc.call.name);
         const robust::outcome expected = call_through(sc, on_this_thread);
         ASSERT_EQ(MATRIX_OK, expected.status) << "the case does not run its paths to the end";
@@ -212,7 +217,7 @@ TEST_P(StackPeak, EveryCallStaysWithinTheBudget) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the stack use of a sanitizer build is not the library's";
 #endif
-    for (const stack_case &sc : cases_for(GetParam())) {
+    for (const stack_case &sc : cases_for(GetParam(), small_sizes() ? 300 : 2048)) {
         SCOPED_TRACE(sc.call.name);
         size_t peak = 0;
         const robust::outcome o = call_through(sc, [&](const std::function<void()> &call) {
@@ -230,5 +235,44 @@ std::string operation(const ::testing::TestParamInfo<char> &info) { return robus
 
 INSTANTIATE_TEST_SUITE_P(Operations, SmallStack, ::testing::ValuesIn(robust::operations()), operation);
 INSTANTIATE_TEST_SUITE_P(Operations, StackPeak, ::testing::ValuesIn(robust::operations()), operation);
+
+#if defined(DORVANE_TEST_CACHE_PRESETS)
+// The blocking follows the cache geometry, so the budget holds under every preset too: the same
+// cases on the fast test build at the CPU's highest level, under each preset other than the
+// machine's (the shipped library's, above), up to order 1024 (4 MiB, twice the largest preset's
+// second level; the factorization to 2048).
+int g_preset = 0;
+
+int32_t DORVANE_CALL under_preset(int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols, const double *b,
+                                  uint32_t b_rows, uint32_t b_cols, double *result, double *result2, int32_t *swaps) {
+    return dorvane_paths_matrix_under(dorvane_paths_cpu_level(), g_preset, op, a, a_rows, a_cols, b, b_rows, b_cols,
+                                      result, result2, swaps);
+}
+
+class StackPeakUnderPresets : public ::testing::TestWithParam<char> {};
+
+TEST_P(StackPeakUnderPresets, EveryCallStaysWithinTheBudget) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the stack use of a sanitizer build is not the library's";
+#endif
+    for (g_preset = 1; g_preset < kCachePresetCount; ++g_preset) {
+        for (const stack_case &sc : cases_for(GetParam(), small_sizes() ? 300 : 1024)) {
+            const std::string where = sc.call.name + " under " + kCachePresetNames[g_preset];
+            SCOPED_TRACE(where);
+            size_t peak = 0;
+            const robust::outcome o = call_through(
+                sc, [&](const std::function<void()> &call) { peak = testing_support::measure_stack_use(call); },
+                under_preset);
+            ASSERT_EQ(MATRIX_OK, o.status) << "the case does not run its paths to the end";
+            ASSERT_GT(peak, size_t{0}) << "the stack use could not be measured";
+            std::printf("[ stack    ] | %c | %s | %.1f KiB | %s |%s\n", sc.call.op, where.c_str() + 2, peak / 1024.0,
+                        kPlatform, peak > kBudgetBytes ? " over the budget" : "");
+            EXPECT_LE(peak, kBudgetBytes) << "peak stack use " << peak << " bytes, budget " << kBudgetBytes;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, StackPeakUnderPresets, ::testing::ValuesIn(robust::operations()), operation);
+#endif
 
 }  // namespace

@@ -10,6 +10,9 @@
 #   dorvane_reference           the straightforward build, the reference of every comparison
 #   dorvane_reference_counted   the straightforward build on the counting allocator
 #   dorvane_paths               the fast library whose kernel level each thread may cap
+#
+# The fast test builds (dorvane_testable and its copies, dorvane_paths) let each thread run under a
+# preset cache geometry in place of the machine's (cache_preset.cpp, cache_presets.h).
 include_guard(GLOBAL)
 
 add_library(dorvane_test_heap STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/support/test_heap.cpp)
@@ -27,7 +30,7 @@ endfunction()
 # (the fuzzer makes instrumented copies of both). Namespaces and entries are those of the builds
 # below.
 function(dorvane_add_testable_build target)
-  dorvane_add_counted_build(${target})
+  dorvane_add_counted_build(${target} CACHE_PRESETS SOURCES ${PROJECT_SOURCE_DIR}/tests/support/cache_preset.cpp)
 endfunction()
 function(dorvane_add_reference_build target)
   dorvane_add_build(${target} NAMESPACE dorvane_reference ENTRY dorvane_reference_matrix STRAIGHTFORWARD)
@@ -37,8 +40,9 @@ dorvane_add_testable_build(dorvane_testable)
 dorvane_add_reference_build(dorvane_reference)
 dorvane_add_counted_build(dorvane_reference_counted NAMESPACE dorvane_reference_counted
                           ENTRY dorvane_reference_counted_matrix STRAIGHTFORWARD)
-dorvane_add_build(dorvane_paths NAMESPACE dorvane_paths ENTRY dorvane_paths_matrix LEVEL_CAP
-                  SOURCES ${PROJECT_SOURCE_DIR}/tests/diff/path_cap.cpp)
+dorvane_add_build(dorvane_paths NAMESPACE dorvane_paths ENTRY dorvane_paths_matrix LEVEL_CAP CACHE_PRESETS
+                  SOURCES ${PROJECT_SOURCE_DIR}/tests/diff/path_cap.cpp
+                          ${PROJECT_SOURCE_DIR}/tests/support/cache_preset.cpp)
 # A program that links the reference or the paths build finds their entries declared in harness.h.
 foreach(build dorvane_reference dorvane_paths)
   target_include_directories(${build} PUBLIC ${PROJECT_SOURCE_DIR}/tests/support)

@@ -74,8 +74,20 @@ int32_t dorvane_paths_matrix_at(int32_t level, int32_t op, const double *a, uint
                                 uint32_t a_cols, const double *b, uint32_t b_rows, uint32_t b_cols,
                                 double *result, double *result2, int32_t *swaps);
 
+// The same under one of the cache presets (cache_presets.h: 0 the machine's geometry, then the
+// named ones), nested calls included.
+int32_t dorvane_paths_matrix_under(int32_t level, int32_t preset, int32_t op, const double *a, uint32_t a_rows,
+                                   uint32_t a_cols, const double *b, uint32_t b_rows, uint32_t b_cols,
+                                   double *result, double *result2, int32_t *swaps);
+
 // The highest level this CPU runs, for the build above.
 int32_t dorvane_paths_cpu_level(void);
+
+// The builds with cache presets, the fast library on the counting allocator (dorvane_testable,
+// entry `matrix`) and the build above: the calling thread's cache geometry from now on, by its
+// index in the presets (cache_presets.h); each returns the index it replaces.
+int32_t dorvane_cache_preset(int32_t preset);
+int32_t dorvane_paths_cache_preset(int32_t preset);
 }
 
 #endif
