@@ -39,10 +39,13 @@ constexpr size_t kVectors = 1;
 constexpr size_t kNarrowRows = 6;
 #endif
 constexpr size_t kStripVectors = 16;
-// b's packed block: 64 x 32 doubles, 16 KiB, half the first-level cache (a block of 128 rows,
-// 32 KiB, left no room for a and c there and ran at half the rate); strips of c of 512 rows.
-constexpr size_t kDepth = 64;
+// b's packed block: up to 128 x 32 doubles, 32 KiB, the first-level cache less 16 KiB for the
+// rows of a and the tile of c (block_depth(), gemm_body.h): 64 rows (16 KiB) on a 32 KiB cache,
+// where 128 rows left no room for a and c and ran at half the rate; 128 rows on a 48 KiB cache,
+// 3-4 % faster than 64 there (AMD Zen 5, "*" at 512-2048). Strips of c of 512 rows.
+constexpr size_t kDepth = 128;
 constexpr size_t kWidth = 32;
+constexpr size_t kCacheLeft = size_t{16} << 10;
 constexpr size_t kHeight = 512;
 constexpr size_t kTransposeBlock = 64;
 constexpr size_t kGroup = 8;

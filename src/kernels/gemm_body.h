@@ -10,10 +10,12 @@
 //   the same operations as tile<kRows, kVectors, false, from_zero>;
 //   kRows, kVectors: the register tile, kRows rows by kVectors vectors of kLanes columns;
 //   kNarrowRows: the rows of the tiles of products narrower than kVectors vectors;
-//   kDepth, kWidth: the block of b packed for the large products, kDepth rows by kWidth
-//   columns (a multiple of kVectors * kLanes), on the stack, small enough to stay in the
-//   first-level cache while kHeight rows of a pass by it; kHeight: the rows of c whose kWidth
-//   columns (a strip of c) stay in the second-level cache while every block of k passes.
+//   kDepth, kWidth: the largest block of b packed for the large products, kDepth rows by kWidth
+//   columns (a multiple of kVectors * kLanes), on the stack; kCacheLeft: the bytes of the
+//   first-level cache left to the rows of a and the tiles of c, so that a block of
+//   block_depth() rows, the first-level cache less kCacheLeft, stays there while kHeight rows
+//   of a pass by it; kHeight: the rows of c whose kWidth columns (a strip of c) stay in the
+//   second-level cache while every block of k passes.
 //
 // Every element c(i, j) is one running sum, held in a vector lane while a tile is computed:
 // c(i, j) = c(i, j) + a(i, k) * b(k, j) for k ascending, the product rounded, then the sum
@@ -165,6 +167,15 @@ inline void pack(size_t kc, size_t width, const double *b, size_t ldb, double *p
 // while the tiles of the strip's rows take them, the rows of a streaming past. The order of k
 // within each element is unchanged: blocks of k run in ascending order, each continuing the sums
 // the previous one stored. Every block of b is packed once per strip of kHeight rows.
+// The rows of b's packed block: as many as the first-level cache holds besides kCacheLeft bytes,
+// a multiple of 8, at least 16 and at most kDepth (the stack block). Only the blocking depends
+// on it: every element's sum runs in ascending k whatever the blocks.
+inline size_t block_depth() {
+    const size_t cache = first_level_cache().bytes;
+    const size_t rows = cache > kCacheLeft ? (cache - kCacheLeft) / (kWidth * sizeof(double)) / 8 * 8 : 0;
+    return rows < 16 ? 16 : rows > kDepth ? kDepth : rows;
+}
+
 inline void packed_product(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
                     double *c, size_t ldc, bool from_zero) {
     // A packed block pays only when several tiles of rows take it: fewer than two tiles of rows
@@ -177,12 +188,13 @@ inline void packed_product(size_t m, size_t n, size_t p, const double *a, size_t
     }
     unsigned char storage[kDepth * kWidth * sizeof(double) + 64];
     double *packed = reinterpret_cast<double *>((reinterpret_cast<uintptr_t>(storage) + 63) & ~uintptr_t(63));
+    const size_t depth = block_depth();
     for (size_t i0 = 0; i0 < m; i0 += kHeight) {
         const size_t mc = m - i0 < kHeight ? m - i0 : kHeight;
         for (size_t j0 = 0; j0 < p; j0 += kWidth) {
             const size_t width = p - j0 < kWidth ? p - j0 : kWidth;
-            for (size_t k0 = 0; k0 < n; k0 += kDepth) {
-                const size_t kc = n - k0 < kDepth ? n - k0 : kDepth;
+            for (size_t k0 = 0; k0 < n; k0 += depth) {
+                const size_t kc = n - k0 < depth ? n - k0 : depth;
                 pack(kc, width, b + k0 * ldb + j0, ldb, packed);
                 tiles(mc, kc, width, a + i0 * lda + k0, lda, packed, kWidth, c + i0 * ldc + j0, ldc,
                       from_zero && k0 == 0);

@@ -21,7 +21,7 @@ namespace {
 #include "kernels/vectors_sse2.h"
 
 // The product's register tile (kRows rows by kVectors vectors) and the rows of the tiles of
-// products narrower than one tile; the block of b packed on the stack (kDepth rows by kWidth
+// products narrower than one tile; the block of b packed on the stack (up to kDepth rows by kWidth
 // columns: 32 KiB) and the rows of a swept over it; the columns of one strip of the back
 // substitution, in vectors; the blocks of the transposes.
 #if defined(__x86_64__) || defined(_M_X64)
@@ -36,6 +36,7 @@ constexpr size_t kStripVectors = 4;
 constexpr size_t kNarrowRows = kRows;
 constexpr size_t kDepth = 128;
 constexpr size_t kWidth = 32;
+constexpr size_t kCacheLeft = 0;
 constexpr size_t kHeight = 128;
 constexpr size_t kTransposeBlock = 32;
 
