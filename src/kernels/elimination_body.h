@@ -88,14 +88,14 @@ void factors_and_residues(size_t count, const double *pivots, double *x, double 
     }
 }
 
-// The factorization's forward step on a chunk of columns. Within a row each quotient waits for
-// the update before it (a chain of about 30 cycles per element), so a group of rows advances
-// together, one column at a time: the rows' chains overlap (8 rows ran 11 % faster than one at
-// n = 1024, 17 % at 512; 4 and 16 the same as 8).
+// The factorization's forward step on a chunk of columns, row by row (chunks wider than
+// kDivideColumns, and the rows of a last group, which the lanes would not fill): within a row
+// each quotient waits for the update before it (a chain of about 30 cycles per element), so a
+// group of rows advances together, one column at a time, their chains overlapping.
 constexpr size_t kDivideGroup = 8;
 
-void divide_rows(size_t rows, size_t count, const double *a, size_t lda, const double *u, size_t ldu, double *x,
-                 size_t ldx) {
+void divide_rows_by_rows(size_t rows, size_t count, const double *a, size_t lda, const double *u, size_t ldu,
+                         double *x, size_t ldx) {
     for (size_t t0 = 0; t0 < rows; t0 += kDivideGroup) {
         const size_t t1 = rows - t0 < kDivideGroup ? rows : t0 + kDivideGroup;
         for (size_t i = 0; i < count; ++i) {
@@ -106,6 +106,60 @@ void divide_rows(size_t rows, size_t count, const double *a, size_t lda, const d
                 add_scaled_row(count - i - 1, row[i], urow + i + 1, row + i + 1);
             }
         }
+    }
+}
+
+// The same across the lanes: kDivideLanes groups of kLanes rows, each lane one row, their
+// columns gathered into `cols` (column i of group g at cols[(i * kDivideLanes + g) * kLanes]).
+// One quotient vector then serves kLanes rows, and the groups' chains overlap: each element gets
+// the quotient (a - x) / u(i, i) and the updates x + u(i, j) * quotient of the portable loops,
+// with the same operands in the same order. Two groups of 8 rows in lanes instead of rows one
+// after another (AMD Zen 5, AVX-512): this step's share of "f" at n = 1024 fell from 20 % to 8 %,
+// "f" 11-13 % faster at 256-1024, 5 % at 2048; one group or four ran 1-6 % slower than two.
+constexpr size_t kDivideColumns = 32;
+constexpr size_t kDivideLanes = 2;
+
+void divide_rows(size_t rows, size_t count, const double *a, size_t lda, const double *u, size_t ldu, double *x,
+                 size_t ldx) {
+    constexpr size_t kRowsAtOnce = kDivideLanes * kLanes;
+    const size_t gathered = count <= kDivideColumns ? rows / kRowsAtOnce * kRowsAtOnce : 0;
+    alignas(64) double cols[kDivideColumns * kRowsAtOnce];
+    alignas(64) double from[kDivideColumns * kRowsAtOnce];
+    for (size_t t0 = 0; t0 < gathered; t0 += kRowsAtOnce) {
+        for (size_t r = 0; r < kRowsAtOnce; ++r) {
+            const double *xr = x + (t0 + r) * ldx;
+            const double *ar = a + (t0 + r) * lda;
+            for (size_t i = 0; i < count; ++i) {
+                cols[i * kRowsAtOnce + r] = xr[i];
+                from[i * kRowsAtOnce + r] = ar[i];
+            }
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const double *urow = u + i * ldu;
+            const vec d = splat(urow[i]);
+            vec q[kDivideLanes];
+            for (size_t g = 0; g < kDivideLanes; ++g) {
+                double *c = &cols[(i * kDivideLanes + g) * kLanes];
+                q[g] = vdiv(vsub(load(&from[(i * kDivideLanes + g) * kLanes]), load(c)), d);
+                store(c, q[g]);
+            }
+            for (size_t j = i + 1; j < count; ++j) {
+                const vec uij = splat(urow[j]);
+                for (size_t g = 0; g < kDivideLanes; ++g) {
+                    double *c = &cols[(j * kDivideLanes + g) * kLanes];
+                    store(c, vadd(load(c), vmul(uij, q[g])));
+                }
+            }
+        }
+        for (size_t r = 0; r < kRowsAtOnce; ++r) {
+            double *xr = x + (t0 + r) * ldx;
+            for (size_t i = 0; i < count; ++i) {
+                xr[i] = cols[i * kRowsAtOnce + r];
+            }
+        }
+    }
+    if (gathered < rows) {
+        divide_rows_by_rows(rows - gathered, count, a + gathered * lda, lda, u, ldu, x + gathered * ldx, ldx);
     }
 }
 
