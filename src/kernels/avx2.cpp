@@ -31,11 +31,12 @@ constexpr size_t kVectors = 2;
 #endif
 constexpr size_t kNarrowRows = kRows;
 constexpr size_t kStripVectors = 8;
-// b's block up to 128 x 32, 32 KiB: the first-level cache less 16 KiB (as at the AVX-512 level),
-// 64 rows on a 32 KiB cache; strips of c of 512 rows.
-constexpr size_t kDepth = 128;
+// b's block up to 64 x 32, 16 KiB: the first-level cache less 16 KiB (as at the AVX-512 level);
+// strips of c of 512 rows.
+constexpr size_t kDepth = 64;
 constexpr size_t kWidth = 32;
 constexpr size_t kCacheLeft = size_t{16} << 10;
+constexpr size_t kProductDepth = kDepth;
 constexpr size_t kHeight = 512;
 constexpr size_t kTransposeBlock = 32;
 

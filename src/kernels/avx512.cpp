@@ -39,13 +39,17 @@ constexpr size_t kVectors = 1;
 constexpr size_t kNarrowRows = 6;
 #endif
 constexpr size_t kStripVectors = 16;
-// b's packed block: up to 128 x 32 doubles, 32 KiB, the first-level cache less 16 KiB for the
-// rows of a and the tile of c (block_depth(), gemm_body.h): 64 rows (16 KiB) on a 32 KiB cache,
-// where 128 rows left no room for a and c and ran at half the rate; 128 rows on a 48 KiB cache,
-// 3-4 % faster than 64 there (AMD Zen 5, "*" at 512-2048). Strips of c of 512 rows.
-constexpr size_t kDepth = 128;
+// b's packed block for the updates (multiply_add): up to 64 x 32 doubles, 16 KiB, the first-level
+// cache less 16 KiB for the rows of a and the tile of c (block_depth(), gemm_body.h); 128 rows
+// left no room for a and c on a 32 KiB cache and ran at half the rate there, and on a 48 KiB
+// cache they gained "f" at most 3 % for 16 KiB more of the stack of calls that already hold
+// the factorization's 56 KiB tile. A product from scratch takes up to 256 rows (64 KiB,
+// product_depth()): "*" 6-15 % faster at 512-2048 than with 128 (AMD Zen 5). Strips of c of 512
+// rows.
+constexpr size_t kDepth = 64;
 constexpr size_t kWidth = 32;
 constexpr size_t kCacheLeft = size_t{16} << 10;
+constexpr size_t kProductDepth = 256;
 constexpr size_t kHeight = 512;
 constexpr size_t kTransposeBlock = 64;
 constexpr size_t kGroup = 8;

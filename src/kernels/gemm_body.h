@@ -14,8 +14,9 @@
 //   columns (a multiple of kVectors * kLanes), on the stack; kCacheLeft: the bytes of the
 //   first-level cache left to the rows of a and the tiles of c, so that a block of
 //   block_depth() rows, the first-level cache less kCacheLeft, stays there while kHeight rows
-//   of a pass by it; kHeight: the rows of c whose kWidth columns (a strip of c) stay in the
-//   second-level cache while every block of k passes.
+//   of a pass by it; kProductDepth >= kDepth: the largest block of b of a product from scratch
+//   (multiply), whose callers hold no other large stack area; kHeight: the rows of c whose kWidth
+//   columns (a strip of c) stay in the second-level cache while every block of k passes.
 //
 // Every element c(i, j) is one running sum, held in a vector lane while a tile is computed:
 // c(i, j) = c(i, j) + a(i, k) * b(k, j) for k ascending, the product rounded, then the sum
@@ -162,33 +163,40 @@ inline void pack(size_t kc, size_t width, const double *b, size_t ldb, double *p
 
 // Products whose b does not fit the first-level cache are computed block by block: a strip of
 // c, kHeight rows by kWidth columns, stays in the second-level cache while the blocks of k pass
-// in ascending order; for each, kDepth rows by kWidth columns of b are packed contiguously (their
-// rows then share no cache sets, whatever the stride of b) and stay in the first-level cache
-// while the tiles of the strip's rows take them, the rows of a streaming past. The order of k
-// within each element is unchanged: blocks of k run in ascending order, each continuing the sums
-// the previous one stored. Every block of b is packed once per strip of kHeight rows.
-// The rows of b's packed block: as many as the first-level cache holds besides kCacheLeft bytes,
-// a multiple of 8, at least 16 and at most kDepth (the stack block). Only the blocking depends
-// on it: every element's sum runs in ascending k whatever the blocks.
+// in ascending order; for each, `depth` rows by kWidth columns of b are packed contiguously (their
+// rows then share no cache sets, whatever the stride of b) and stay close to the core while the
+// tiles of the strip's rows take them, the rows of a streaming past. The order of k within each
+// element is unchanged: blocks of k run in ascending order, each continuing the sums the previous
+// one stored. Every block of b is packed once per strip of kHeight rows. Only the blocking
+// depends on the depth: every element's sum runs in ascending k whatever the blocks.
+//
+// The depth of an update (multiply_add, called by the eliminations and factorizations beside
+// their own stack areas): as many rows as the first-level cache holds besides kCacheLeft bytes,
+// a multiple of 8, at least 16 and at most kDepth.
 inline size_t block_depth() {
     const size_t cache = first_level_cache().bytes;
     const size_t rows = cache > kCacheLeft ? (cache - kCacheLeft) / (kWidth * sizeof(double)) / 8 * 8 : 0;
     return rows < 16 ? 16 : rows > kDepth ? kDepth : rows;
 }
 
-inline void packed_product(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
-                    double *c, size_t ldc, bool from_zero) {
-    // A packed block pays only when several tiles of rows take it: fewer than two tiles of rows
-    // read b where it is, when a tile's row of b fills at least a cache line (narrower tiles
-    // would fetch each line of b once per tile).
-    const bool direct = n * p <= 64 * 64 || p < kTileWidth || (m < 2 * kRows && kTileWidth * sizeof(double) >= 64);
-    if (direct) {
-        tiles(m, n, p, a, lda, b, ldb, c, ldc, from_zero);
-        return;
-    }
-    unsigned char storage[kDepth * kWidth * sizeof(double) + 64];
+// The depth of a product from scratch (multiply): a block of a sixteenth of the second-level
+// cache, at most kProductDepth rows and never fewer than an update's. Each tile then keeps its
+// sums in registers over more steps of k between loading and storing its part of c; the block
+// streams from the second-level cache in order, which the hardware fetches ahead. With 256 rows
+// (64 KiB) instead of 128, "*" ran 6-15 % faster at 512-2048 (AMD Zen 5, AVX-512).
+inline size_t product_depth() {
+    const size_t rows = second_level_cache().bytes / 16 / (kWidth * sizeof(double)) / 8 * 8;
+    const size_t least = block_depth();
+    return rows < least ? least : rows > kProductDepth ? kProductDepth : rows;
+}
+
+// The blocks of a product that packs b, its block on this frame alone: a small product, which
+// reads b where it is, does not reserve (and probe, page by page) the block's stack.
+template <size_t max_depth>
+__attribute__((noinline)) void blocks(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b,
+                                      size_t ldb, double *c, size_t ldc, bool from_zero, size_t depth) {
+    unsigned char storage[max_depth * kWidth * sizeof(double) + 64];
     double *packed = reinterpret_cast<double *>((reinterpret_cast<uintptr_t>(storage) + 63) & ~uintptr_t(63));
-    const size_t depth = block_depth();
     for (size_t i0 = 0; i0 < m; i0 += kHeight) {
         const size_t mc = m - i0 < kHeight ? m - i0 : kHeight;
         for (size_t j0 = 0; j0 < p; j0 += kWidth) {
@@ -203,8 +211,23 @@ inline void packed_product(size_t m, size_t n, size_t p, const double *a, size_t
     }
 }
 
+// A product with blocks of at most max_depth rows of b, `depth_rule()` of them.
+template <size_t max_depth, size_t (*depth_rule)()>
+void packed_product(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
+                    double *c, size_t ldc, bool from_zero) {
+    // A packed block pays only when several tiles of rows take it: fewer than two tiles of rows
+    // read b where it is, when a tile's row of b fills at least a cache line (narrower tiles
+    // would fetch each line of b once per tile).
+    const bool direct = n * p <= 64 * 64 || p < kTileWidth || (m < 2 * kRows && kTileWidth * sizeof(double) >= 64);
+    if (direct) {
+        tiles(m, n, p, a, lda, b, ldb, c, ldc, from_zero);
+    } else {
+        blocks<max_depth>(m, n, p, a, lda, b, ldb, c, ldc, from_zero, depth_rule());
+    }
+}
+
 void multiply(size_t m, size_t n, size_t p, const double *a, const double *b, double *c) {
-    packed_product(m, n, p, a, n, b, p, c, p, true);
+    packed_product<kProductDepth, product_depth>(m, n, p, a, n, b, p, c, p, true);
 }
 
 // An empty product changes nothing: no tile is formed for it (a tile of no columns would be one
@@ -212,6 +235,6 @@ void multiply(size_t m, size_t n, size_t p, const double *a, const double *b, do
 void multiply_add(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
                   double *c, size_t ldc) {
     if (m != 0 && n != 0 && p != 0) {
-        packed_product(m, n, p, a, lda, b, ldb, c, ldc, false);
+        packed_product<kDepth, block_depth>(m, n, p, a, lda, b, ldb, c, ldc, false);
     }
 }

@@ -37,6 +37,7 @@ constexpr size_t kNarrowRows = kRows;
 constexpr size_t kDepth = 128;
 constexpr size_t kWidth = 32;
 constexpr size_t kCacheLeft = 0;
+constexpr size_t kProductDepth = kDepth;
 constexpr size_t kHeight = 128;
 constexpr size_t kTransposeBlock = 32;
 
