@@ -288,8 +288,11 @@ size_t rows_kept_in_cache(size_t n, const kernels::cache_geometry &cache) {
 
 // The width of the strip that starts at column `strip` (at most kStrip, within the panel ending
 // at `last`) and whether its columns of the rows below go to the work area: where the rows below
-// are more than a quarter of what the cache keeps of them (the walks share it with the rest of
-// the elimination: a half staged too little at n = 512 and 768) and the work area holds them
+// are more than an eighth of what the cache keeps of them (the walks share it with the rest of
+// the elimination: a half staged too little at n = 512 and 768; with a quarter, a 2 MiB 16-way
+// cache left the strips of n = 256 in place, and "t" and "d" ran 26 % slower there on a CPU whose
+// second level is 1 MiB, against 6 % with an eighth; a sixteenth staged at n = 128, 6 % slower)
+// and the work area holds them
 // (narrower strips for more rows, down to kMinStagedStrip columns). The geometry only decides
 // whether a strip is staged and how wide it is: the work area has its fixed size whatever the CPU
 // reports, and a strip is staged only where its columns fit it.
@@ -298,7 +301,7 @@ constexpr size_t kMinStagedStrip = 4;
 size_t strip_width(size_t n, size_t strip, size_t last, const kernels::cache_geometry &cache, bool *staged) {
     const size_t rows = n - strip;
     const size_t fit = kWorkEntries / rows;
-    *staged = rows > rows_kept_in_cache(n, cache) / 4 && fit >= kMinStagedStrip;
+    *staged = rows > rows_kept_in_cache(n, cache) / 8 && fit >= kMinStagedStrip;
     const size_t width = *staged && fit < kStrip ? fit : kStrip;
     return last - strip < width ? last - strip : width;
 }
