@@ -4,7 +4,7 @@
 // or OpenBLAS exists. On Windows the program loads dorvane.dll by name from its own folder and
 // looks `matrix` up by name, the way a client does; elsewhere it links the shared library.
 //
-//   dorvane_harness [--quick] [--repetitions N] [--min-time SECONDS] [--ops "*tdifh+x"]
+//   dorvane_harness [--quick] [--repetitions N] [--min-time SECONDS] [--ops "*tdifFh+x"]
 //                   [--sizes 32,64,...] [--h-up-to N]
 //
 // Every operation runs on n x n operands (diagonally dominant for "t", "d", "i", "f"), the
@@ -12,8 +12,9 @@
 // sample is as many calls as that time says take at least --min-time seconds (wall clock: the
 // only clock fine enough under wine); the figure is the median time per call over --repetitions
 // samples. "h" does n^4-order work (the products its definition requires), so by default it
-// stops at 512. --quick: sizes 32 and 64, one sample of one call each: a smoke test, not a
-// measurement.
+// stops at 512. "F" is "f" in place: each call first copies the operand into the result (its time
+// counted too) and factorizes it there. --quick: sizes 32 and 64, one sample of one call each: a
+// smoke test, not a measurement.
 //
 // Output: a header, then one line per measurement:
 //   result <op> <n> <median seconds per call> <calls per sample> <samples>
@@ -94,13 +95,18 @@ struct job {
         : entry(e),
           op(o),
           n(size),
-          a(operand(size, 1, o == 't' || o == 'd' || o == 'i' || o == 'f')),
+          a(operand(size, 1, o == 't' || o == 'd' || o == 'i' || o == 'f' || o == 'F')),
           b(o == '*' || o == '+' ? operand(size, 2, false) : std::vector<double>()),
           r(size * size),
           r2(o == 'h' ? size * size : 0) {}
 
     int32_t call() {
         const uint32_t d = static_cast<uint32_t>(n);
+        if (op == 'F') {
+            // "f" in place: the operand copied into the result, which the call then factorizes.
+            std::memcpy(r.data(), a.data(), n * n * sizeof(double));
+            return entry('f', r.data(), d, d, nullptr, 0, 0, r.data(), nullptr, nullptr);
+        }
         const bool two = op == '*' || op == '+';
         return entry(op, a.data(), d, d, two ? b.data() : nullptr, two ? d : 0, two ? d : 0, r.data(),
                      op == 'h' ? r2.data() : nullptr, nullptr);
@@ -151,7 +157,7 @@ int main(int argc, char **argv) {
             h_up_to = static_cast<size_t>(std::strtoul(argv[++i], nullptr, 10));
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--quick] [--repetitions N] [--min-time SECONDS] [--ops \"*tdifh+x\"] "
+                         "usage: %s [--quick] [--repetitions N] [--min-time SECONDS] [--ops \"*tdifFh+x\"] "
                          "[--sizes 32,64,...] [--h-up-to N]\n",
                          argv[0]);
             return 2;
@@ -167,7 +173,7 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
     int failures = 0;
     for (const char op : ops) {
-        if (std::strchr("*tdifh+x", op) == nullptr) {
+        if (std::strchr("*tdifFh+x", op) == nullptr) {
             std::fprintf(stderr, "unknown operation '%c'\n", op);
             return 2;
         }
