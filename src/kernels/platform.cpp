@@ -3,8 +3,6 @@
 // as the CPU reports it, brought into bounds and packed into the machine's word (machine.h).
 #include "kernels/platform.h"
 
-#include <string.h>
-
 #include "kernels/machine.h"
 
 #if defined(DORVANE_X86)
@@ -147,16 +145,19 @@ caches ask_caches() {
     unsigned ebx = 0;
     unsigned ecx = 0;
     unsigned edx = 0;
-    char vendor[13] = {0};
+    // The vendor's name in ebx, edx, ecx ("GenuineIntel", "AuthenticAMD", "HygonGenuine"),
+    // compared as the registers hold it: the DLL calls no string functions of a runtime.
+    unsigned vendor[3] = {0, 0, 0};
     const unsigned max_leaf = __get_cpuid_max(0, nullptr);
     if (max_leaf != 0) {
-        __cpuid(0, eax, ebx, ecx, edx);
-        memcpy(vendor, &ebx, 4);
-        memcpy(vendor + 4, &edx, 4);
-        memcpy(vendor + 8, &ecx, 4);
+        __cpuid(0, eax, vendor[0], vendor[2], vendor[1]);
     }
-    const bool intel = strcmp(vendor, "GenuineIntel") == 0;
-    const bool amd = strcmp(vendor, "AuthenticAMD") == 0 || strcmp(vendor, "HygonGenuine") == 0;
+    const auto vendor_is = [&vendor](unsigned b, unsigned d, unsigned c) {
+        return vendor[0] == b && vendor[1] == d && vendor[2] == c;
+    };
+    const bool intel = vendor_is(signature_INTEL_ebx, signature_INTEL_edx, signature_INTEL_ecx);
+    const bool amd = vendor_is(signature_AMD_ebx, signature_AMD_edx, signature_AMD_ecx) ||
+                     vendor_is(0x6f677948u, 0x6e65476eu, 0x656e6975u);  // "Hygo" "nGen" "uine"
     const unsigned max_extended = __get_cpuid_max(0x80000000u, nullptr);
     unsigned leaf = 0;
     if (intel && max_leaf >= 4) {
