@@ -75,8 +75,8 @@ namespace fast {
 int32_t eliminate(const pivoted_rows &rows);
 
 // Back substitution of all columns at once; the bits and the partial state of a zero divisor
-// are those of straightforward::back_substitute. The part of u below its diagonal is scratch
-// space: it may be overwritten.
+// are those of straightforward::back_substitute. u is scratch space beside its upper triangle,
+// which is read: once solved, u holds no triangle the caller may read.
 int32_t back_substitute(double *u, double *x, size_t n);
 
 // The factorization a block of rows at a time, in a tile on the stack; the bits and the partial

@@ -426,36 +426,48 @@ int32_t eliminate(const pivoted_rows &rows) {
     return MATRIX_OK;
 }
 
+namespace {
+
+// Moves count entries from src down to dst (dst < src; the ranges may overlap) in pieces no
+// longer than the distance between them, so that no piece overlaps the place it is copied to.
+void move_down(double *dst, const double *src, size_t count) {
+    const size_t step = static_cast<size_t>(src - dst);
+    for (size_t done = 0; done < count; done += step) {
+        copy_entries(dst + done, src + done, count - done < step ? count - done : step);
+    }
+}
+
+}  // namespace
+
 // Back substitution of all columns at once. The zero test depends on U alone, so it is made
 // first: the column-by-column solution would stop while solving column 0, at the last row whose
 // divisor is zero, after solving the rows below it in that column; that much is done, and no more.
 //
-// Every row of the solution reads all the rows solved below it, a strip of columns at a time. With
-// n a power of two those rows lie a power of two apart and fall into a few cache sets: at n = 2048
-// the second-level cache kept 64 rows of a strip of any width, and the substitution streamed from
-// the last-level cache. So the rows from kStagedWidth on of each strip of kStagedWidth columns
-// are staged below the diagonal of u, which nothing reads any more: row j in columns
-// [j - kStagedWidth, j) of u's row j, a row stride of n + 1. Strips of 128 columns (16 AVX-512
-// vectors, 16 independent sums) ran faster than narrower ones sized to the second-level cache.
-constexpr size_t kStagedWidth = 128;
-constexpr size_t kStagedFrom = kStagedWidth + 32;  // orders below this solve in place
+// Every row of the solution reads all the rows solved below it, a strip of columns at a time: the
+// strip's rows are the data of the substitution, read n / 2 times each. In place they lie a row of
+// x apart, each in a page of its own, and for n a power of two in a few cache sets; the kernel
+// reads them far faster end to end (solve_upper, kernel_list.h). The room for that is u's: its
+// upper triangle is packed first, the rows end to end from their diagonals, which leaves the last
+// n (n - 1) / 2 entries free, room for the n rows of a strip of kSolveStripColumns from order
+// 2 * kSolveStripColumns + 1 on. Small orders solve in place, their rows in the cache anyway.
+constexpr size_t kStagedFrom = 2 * kernels::kSolveStripColumns + 32;
 
 int32_t back_substitute(double *u, double *x, size_t n) {
     for (size_t i = n; i-- > 0;) {
         if (is_zero(u[i * n + i])) {
-            kernels::solve_upper(n - 1 - i, 1, &u[(i + 1) * (n + 1)], n, &x[(i + 1) * n], n, n - 1 - i, nullptr, 0);
+            kernels::solve_upper(n - 1 - i, 1, &u[(i + 1) * (n + 1)], n, false, &x[(i + 1) * n], n, n - 1 - i,
+                                 nullptr);
             return MATRIX_ZERO_DIVISOR;
         }
     }
     if (n < kStagedFrom) {
-        kernels::solve_upper(n, n, u, n, x, n, n, nullptr, 0);
+        kernels::solve_upper(n, n, u, n, false, x, n, n, nullptr);
         return MATRIX_OK;
     }
-    double *staged = &u[kStagedWidth * n];  // row kStagedWidth, column 0: the first staged row
-    for (size_t c = 0; c < n; c += kStagedWidth) {
-        const size_t w = n - c < kStagedWidth ? n - c : kStagedWidth;
-        kernels::solve_upper(n, w, u, n, x + c, n, kStagedWidth, staged, n + 1);
+    for (size_t i = 1; i < n; ++i) {
+        move_down(&u[i * n - i * (i - 1) / 2], &u[i * n + i], n - i);
     }
+    kernels::solve_upper(n, n, u, n, true, x, n, 0, &u[n * (n + 1) / 2]);
     return MATRIX_OK;
 }
 

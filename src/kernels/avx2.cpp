@@ -25,12 +25,13 @@ namespace {
 #if defined(__x86_64__) || defined(_M_X64)
 constexpr size_t kRows = 6;  // of 16 vector registers
 constexpr size_t kVectors = 2;
+constexpr size_t kStripVectors = 8;
 #else
 constexpr size_t kRows = 2;  // of 8 vector registers
 constexpr size_t kVectors = 2;
+constexpr size_t kStripVectors = 4;
 #endif
 constexpr size_t kNarrowRows = kRows;
-constexpr size_t kStripVectors = 8;
 // b's block up to 64 x 32, 16 KiB: the first-level cache less 16 KiB (as at the AVX-512 level);
 // strips of c of 512 rows.
 constexpr size_t kDepth = 64;

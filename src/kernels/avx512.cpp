@@ -38,7 +38,14 @@ constexpr size_t kRows = 6;
 constexpr size_t kVectors = 1;
 constexpr size_t kNarrowRows = 6;
 #endif
-constexpr size_t kStripVectors = 16;
+// The back substitution's strips: 64 columns, 512 KiB of staged rows at n = 1024, 1 MiB at 2048,
+// streamed from the second-level cache at 1.4 to 2 times the rate of strips of 128 columns there;
+// four sums where only eight vector registers exist.
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr size_t kStripVectors = 8;
+#else
+constexpr size_t kStripVectors = 4;
+#endif
 // b's packed block for the updates (multiply_add): up to 64 x 32 doubles, 16 KiB, the first-level
 // cache less 16 KiB for the rows of a and the tile of c (block_depth(), gemm_body.h); 128 rows
 // left no room for a and c on a 32 KiB cache and ran at half the rate there, and on a 48 KiB

@@ -93,19 +93,22 @@ DORVANE_KERNEL(row_factors, (size_t count, const double *pivots, const double *x
 DORVANE_KERNEL(factors_and_residues, (size_t count, const double *pivots, double *x, double *f),
                (count, pivots, x, f), active(), true)
 
-// Back substitution with the upper triangle of the n x n matrix u (row stride ldu) in every
-// column of the n x p matrix x (row stride ldx), in place: for each column c and each row i from
-// n-1 down to 0, sum = u(i, j) * x(j, c) + sum from +0.0 over j = i+1 .. n-1 ascending (the x(j, c)
-// already solved), then x(i, c) = (x(i, c) - sum) / u(i, i). Nothing below the diagonal of u is
-// read and no divisor is tested. x must not overlap u.
-// Rows split .. n-1 of x are staged in y (row j at y + (j - split) * ldy, p values each): the
-// kernel copies them there first, reads them from there, and stores each solved row both in x and
-// in y. Staging changes no value; it gives the rows that every later row reads a stride of the
-// caller's choice (the rows of x may lie a power of two apart and then share a few cache sets).
-// split = n stages nothing and y is not used. y must overlap neither x nor what is read of u.
+// Back substitution with the upper triangle of the n x n matrix u in every column of the n x p
+// matrix x (row stride ldx), in place: for each column c and each row i from n-1 down to 0,
+// sum = u(i, j) * x(j, c) + sum from +0.0 over j = i+1 .. n-1 ascending (the x(j, c) already
+// solved), then x(i, c) = (x(i, c) - sum) / u(i, i). Nothing below the diagonal of u is read and
+// no divisor is tested. x must not overlap u. u's rows are a row stride ldu apart, or `packed`:
+// laid end to end, each from its diagonal (triangle_row, kernels.h).
+// Rows split .. n-1 of x are staged in y: the kernel solves its columns in strips of at most
+// kSolveStripColumns, copies each strip's rows from split on into y first, end to end (row j of a
+// strip of w columns at y + (j - split) * w), reads them from there, and stores each solved row
+// both in x and in y; y holds (n - split) * kSolveStripColumns doubles. Staging changes no value:
+// the rows that every later row reads then stream from one block instead of lying a row of x
+// apart, in as many pages (and, for n a power of two, in a few cache sets). split = n stages
+// nothing and y is not used. y must overlap neither x nor what is read of u.
 DORVANE_KERNEL(solve_upper,
-               (size_t n, size_t p, const double *u, size_t ldu, double *x, size_t ldx, size_t split, double *y,
-                size_t ldy),
-               (n, p, u, ldu, x, ldx, split, y, ldy), active(),
+               (size_t n, size_t p, const double *u, size_t ldu, bool packed, double *x, size_t ldx, size_t split,
+                double *y),
+               (n, p, u, ldu, packed, x, ldx, split, y), active(),
                (n == 0 || p == 0 || (ldu >= n && ldx >= p && x != u)) &&
-                   (split >= n || p == 0 || (y != nullptr && ldy >= p && y != x)))
+                   (split >= n || p == 0 || (y != nullptr && y != x)))

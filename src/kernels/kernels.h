@@ -72,6 +72,17 @@ struct table {
 #undef DORVANE_KERNEL
 };
 
+// The widest strip of columns that a back substitution (solve_upper) solves together, at every
+// level: its staging room is (n - split) times this many doubles.
+constexpr size_t kSolveStripColumns = 64;
+
+// Row i of an upper triangle of row stride ld, as a pointer that is indexed by the column j >= i.
+// Packed, the rows lie end to end from their diagonals (n, n - 1, ..., 1 entries for ld = n), so
+// row i begins i * (i + 1) / 2 entries before row i of the full matrix would.
+inline const double *triangle_row(const double *u, size_t ld, bool packed, size_t i) {
+    return u + i * ld - (packed ? i * (i + 1) / 2 : 0);
+}
+
 }  // namespace kernels
 }  // namespace dorvane
 

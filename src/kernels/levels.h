@@ -27,8 +27,8 @@ extern const table *const level_tables[kBuiltLevels];
 // The portable loops by name, for the faster levels' edges (e.g. the last columns of a back
 // substitution that fill no vector).
 namespace portable {
-void solve_upper(size_t n, size_t p, const double *u, size_t ldu, double *x, size_t ldx, size_t split, double *y,
-                 size_t ldy);
+void solve_upper(size_t n, size_t p, const double *u, size_t ldu, bool packed, double *x, size_t ldx, size_t split,
+                 double *y);
 }
 
 }  // namespace kernels

@@ -117,22 +117,23 @@ void factors_and_residues(size_t count, const double *pivots, double *x, double 
 
 }  // namespace
 
-void solve_upper(size_t n, size_t p, const double *u, size_t ldu, double *x, size_t ldx, size_t split, double *y,
-                 size_t ldy) {
-    // Row j of x as the substitution reads it: staged in y from row `split` on.
-    const auto row = [&](size_t j) { return j < split ? &x[j * ldx] : &y[(j - split) * ldy]; };
-    for (size_t j = split; j < n; ++j) {
-        copy_entries(row(j), &x[j * ldx], p);
-    }
+void solve_upper(size_t n, size_t p, const double *u, size_t ldu, bool packed, double *x, size_t ldx, size_t split,
+                 double *y) {
+    // Column by column; the rows of the column from split on staged in y, one after another.
     for (size_t c = 0; c < p; ++c) {
+        const auto entry = [&](size_t j) -> double & { return j < split ? x[j * ldx + c] : y[j - split]; };
+        for (size_t j = split; j < n; ++j) {
+            y[j - split] = x[j * ldx + c];
+        }
         for (size_t i = n; i-- > 0;) {
+            const double *row = triangle_row(u, ldu, packed, i);
             double sum = 0.0;
             for (size_t j = i + 1; j < n; ++j) {
-                sum = u[i * ldu + j] * row(j)[c] + sum;
+                sum = row[j] * entry(j) + sum;
             }
-            x[i * ldx + c] = (x[i * ldx + c] - sum) / u[i * ldu + i];
+            x[i * ldx + c] = (x[i * ldx + c] - sum) / row[i];
             if (i >= split) {
-                row(i)[c] = x[i * ldx + c];
+                entry(i) = x[i * ldx + c];
             }
         }
     }

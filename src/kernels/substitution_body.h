@@ -10,15 +10,9 @@
 // lane one column with its own running sum, so that every sum is the same chain of rounded
 // operations, in the same order, as in the portable loops. A independent chains hide the latency
 // of the additions; the strip of x stays in the cache while the rows of u stream past it. Rows
-// from `split` on are read from their staged copies in y (solve_upper in kernel_list.h).
-
-// Rows of x asked of the cache ahead of their turn, for a strip of A vectors: about 32 vector
-// steps ahead, the latency of the second-level cache and more.
-template <size_t A>
-constexpr size_t solve_ahead() {
-    return 32 / A + 1;
-}
-constexpr size_t kLineVectors = kLanes >= 8 ? 1 : 8 / kLanes;  // vectors per 64-byte line
+// from `split` on are read from their staged copies in y, the strip's rows end to end
+// (solve_upper in kernel_list.h): the hardware streams them in ahead of the sums. Read a row of x
+// apart instead, each row a page of its own, they came at half the rate (AVX-512, n = 2048).
 
 // sum[v] = u(i, j) * x(j, v) + sum[v] for j = from .. to-1 ascending, row j of x at
 // rows + (j - from) * ld, u(i, j) at row[j].
@@ -26,12 +20,6 @@ template <size_t A>
 inline void solve_terms(vec *sum, const double *row, size_t from, size_t to, const double *rows, size_t ld) {
     for (size_t j = from; j < to; ++j, rows += ld) {
         const vec uij = splat(row[j]);
-        // The rows lie a whole row of x (or of y) apart; the hardware fetches none of them ahead
-        // in time, so each of the row's lines is asked for solve_ahead<A>() rows early (a prefetch
-        // never faults, past the last row included).
-        for (size_t v = 0; v < A; v += kLineVectors) {
-            __builtin_prefetch(rows + solve_ahead<A>() * ld + v * kLanes);
-        }
         for (size_t v = 0; v < A; ++v) {
             sum[v] = vadd(vmul(uij, load(rows + v * kLanes)), sum[v]);
         }
@@ -39,11 +27,12 @@ inline void solve_terms(vec *sum, const double *row, size_t from, size_t to, con
 }
 
 template <size_t A>
-inline void solve_strip(size_t n, const double *u, size_t ldu, double *x, size_t ldx, size_t split, double *y,
-                        size_t ldy) {
+inline void solve_strip(size_t n, const double *u, size_t ldu, bool packed, double *x, size_t ldx, size_t split,
+                        double *y) {
+    constexpr size_t w = A * kLanes;  // the staged rows' stride
     for (size_t j = split; j < n; ++j) {
         for (size_t v = 0; v < A; ++v) {
-            store(&y[(j - split) * ldy + v * kLanes], load(&x[j * ldx + v * kLanes]));
+            store(&y[(j - split) * w + v * kLanes], load(&x[j * ldx + v * kLanes]));
         }
     }
     for (size_t i = n; i-- > 0;) {
@@ -51,14 +40,14 @@ inline void solve_strip(size_t n, const double *u, size_t ldu, double *x, size_t
         for (size_t v = 0; v < A; ++v) {
             sum[v] = splat(0.0);
         }
-        const double *row = &u[i * ldu];
+        const double *row = triangle_row(u, ldu, packed, i);
         // The terms in ascending j: rows i+1 .. split-1 from x, then rows from split on from y.
         if (i + 1 < split) {
             solve_terms<A>(sum, row, i + 1, split, &x[(i + 1) * ldx], ldx);
         }
         const size_t staged = i + 1 > split ? i + 1 : split;
         if (staged < n) {
-            solve_terms<A>(sum, row, staged, n, &y[(staged - split) * ldy], ldy);
+            solve_terms<A>(sum, row, staged, n, &y[(staged - split) * w], w);
         }
         const vec d = splat(row[i]);
         double *xi = &x[i * ldx];
@@ -66,46 +55,45 @@ inline void solve_strip(size_t n, const double *u, size_t ldu, double *x, size_t
             const vec solved = vdiv(vsub(load(xi + v * kLanes), sum[v]), d);
             store(xi + v * kLanes, solved);
             if (i >= split) {
-                store(&y[(i - split) * ldy + v * kLanes], solved);
+                store(&y[(i - split) * w + v * kLanes], solved);
             }
         }
     }
 }
 
 // Strips of kStripVectors vectors, then of fewer for what is left, down to single columns; each
-// strip stages its own columns of y.
-void solve_upper(size_t n, size_t p, const double *u, size_t ldu, double *x, size_t ldx, size_t split, double *y,
-                 size_t ldy) {
+// strip stages its rows in y, one strip after another.
+void solve_upper(size_t n, size_t p, const double *u, size_t ldu, bool packed, double *x, size_t ldx, size_t split,
+                 double *y) {
+    static_assert(kStripVectors * kLanes <= kSolveStripColumns, "a strip's staged rows fit the room in y");
     if (split > n) {
         split = n;
     }
-    // y's columns from c on (y is not used, and may be null, when nothing is staged).
-    const auto y_at = [&](size_t c) { return split < n ? y + c : y; };
     size_t c = 0;
     for (; c + kStripVectors * kLanes <= p; c += kStripVectors * kLanes) {
-        solve_strip<kStripVectors>(n, u, ldu, x + c, ldx, split, y_at(c), ldy);
+        solve_strip<kStripVectors>(n, u, ldu, packed, x + c, ldx, split, y);
     }
     if constexpr (kStripVectors > 8) {
         if (c + 8 * kLanes <= p) {
-            solve_strip<8>(n, u, ldu, x + c, ldx, split, y_at(c), ldy);
+            solve_strip<8>(n, u, ldu, packed, x + c, ldx, split, y);
             c += 8 * kLanes;
         }
     }
     if constexpr (kStripVectors > 4) {
         if (c + 4 * kLanes <= p) {
-            solve_strip<4>(n, u, ldu, x + c, ldx, split, y_at(c), ldy);
+            solve_strip<4>(n, u, ldu, packed, x + c, ldx, split, y);
             c += 4 * kLanes;
         }
     }
     if (c + 2 * kLanes <= p) {
-        solve_strip<2>(n, u, ldu, x + c, ldx, split, y_at(c), ldy);
+        solve_strip<2>(n, u, ldu, packed, x + c, ldx, split, y);
         c += 2 * kLanes;
     }
     if (c + kLanes <= p) {
-        solve_strip<1>(n, u, ldu, x + c, ldx, split, y_at(c), ldy);
+        solve_strip<1>(n, u, ldu, packed, x + c, ldx, split, y);
         c += kLanes;
     }
     if (c < p) {
-        portable::solve_upper(n, p - c, u, ldu, x + c, ldx, split, y_at(c), ldy);
+        portable::solve_upper(n, p - c, u, ldu, packed, x + c, ldx, split, y);
     }
 }
