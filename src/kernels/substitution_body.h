@@ -61,8 +61,29 @@ inline void solve_strip(size_t n, const double *u, size_t ldu, bool packed, doub
     }
 }
 
-// Strips of kStripVectors vectors, then of fewer for what is left, down to single columns; each
-// strip stages its rows in y, one strip after another.
+// Strips of A vectors from column c on while they fill the columns; the column after them.
+template <size_t A>
+size_t solve_strips(size_t c, size_t n, size_t p, const double *u, size_t ldu, bool packed, double *x, size_t ldx,
+                    size_t split, double *y) {
+    for (; c + A * kLanes <= p; c += A * kLanes) {
+        solve_strip<A>(n, u, ldu, packed, x + c, ldx, split, y);
+    }
+    return c;
+}
+
+// Whether a strip of A vectors keeps its n rows within three quarters of the second-level cache,
+// beside the rows of u that stream past it.
+template <size_t A>
+bool strip_fits(size_t n) {
+    return n * A * kLanes * sizeof(double) <= second_level_cache().bytes / 4 * 3;
+}
+
+// Strips of the widest width up to kStripVectors vectors whose rows stay in the second-level
+// cache (at least 4 vectors: fewer sums leave the additions' latency showing), then of fewer for
+// what is left, down to single columns; each strip stages its rows in y, one strip after another.
+// Staged strips of 64, 48 and 32 columns at the AVX-512 level read their rows at 145, 160 and 140
+// GB/s at n = 2048 (1 MiB, 768 KiB and 512 KiB of rows, 1 MiB second-level cache) and at 85, 92
+// and 117 GB/s at n = 4096; at n = 1024 the widest ran fastest (AMD Zen 5).
 void solve_upper(size_t n, size_t p, const double *u, size_t ldu, bool packed, double *x, size_t ldx, size_t split,
                  double *y) {
     static_assert(kStripVectors * kLanes <= kSolveStripColumns, "a strip's staged rows fit the room in y");
@@ -70,14 +91,16 @@ void solve_upper(size_t n, size_t p, const double *u, size_t ldu, bool packed, d
         split = n;
     }
     size_t c = 0;
-    for (; c + kStripVectors * kLanes <= p; c += kStripVectors * kLanes) {
-        solve_strip<kStripVectors>(n, u, ldu, packed, x + c, ldx, split, y);
-    }
-    if constexpr (kStripVectors > 8) {
-        if (c + 8 * kLanes <= p) {
-            solve_strip<8>(n, u, ldu, packed, x + c, ldx, split, y);
-            c += 8 * kLanes;
+    if constexpr (kStripVectors > 6) {
+        if (strip_fits<kStripVectors>(n)) {
+            c = solve_strips<kStripVectors>(c, n, p, u, ldu, packed, x, ldx, split, y);
+        } else if (strip_fits<6>(n)) {
+            c = solve_strips<6>(c, n, p, u, ldu, packed, x, ldx, split, y);
+        } else {
+            c = solve_strips<4>(c, n, p, u, ldu, packed, x, ldx, split, y);
         }
+    } else {
+        c = solve_strips<kStripVectors>(c, n, p, u, ldu, packed, x, ldx, split, y);
     }
     if constexpr (kStripVectors > 4) {
         if (c + 4 * kLanes <= p) {
