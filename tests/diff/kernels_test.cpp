@@ -3,14 +3,18 @@
 // update: multiply_add continues the running sums held in c, so a sum split into consecutive
 // blocks of k must give the bits of the portable loops over the whole range. The factorization's
 // forward step: divide_rows must give the portable loops' bits row by row, however it groups the
-// rows. Nothing outside the views may change.
+// rows. The back substitution: solve_upper must give the bits of the column-by-column loops
+// whether u's rows are packed or not and whatever part of x it stages, with strips as wide as the
+// cache geometry allows. Nothing outside the views may change.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "cache_presets.h"
 #include "matrix_testing.h"
 
 // The kernel tables of the build that tests every level (level_tables, indexed by level as
@@ -90,6 +94,87 @@ TEST(DivideRows, GivesThePortableBitsOnStridedViewsAtEveryLevel) {
             EXPECT_TRUE(testing_support::same_values(expected, x))
                 << "level " << level << ", " << s.rows << " rows of " << s.count;
         }
+    }
+}
+
+int preset_named(const std::string &name) {
+    for (int p = 0; p < kCachePresetCount; ++p) {
+        if (name == kCachePresetNames[p]) {
+            return p;
+        }
+    }
+    return -1;
+}
+
+// The back substitution as defined, column by column, over the full triangle u (row stride n).
+void solve_by_columns(size_t n, size_t p, const vec &u, vec &x, size_t offset, size_t ldx) {
+    for (size_t c = 0; c < p; ++c) {
+        for (size_t i = n; i-- > 0;) {
+            double sum = 0.0;
+            for (size_t j = i + 1; j < n; ++j) {
+                sum = u[i * n + j] * x[offset + j * ldx + c] + sum;
+            }
+            x[offset + i * ldx + c] = (x[offset + i * ldx + c] - sum) / u[i * n + i];
+        }
+    }
+}
+
+TEST(SolveUpper, GivesTheColumnLoopsBitsPackedOrNotAndStagedOrNotAtEveryLevel) {
+    std::mt19937_64 rng(13);
+    struct shape {
+        size_t n, p;
+        const char *preset;
+    };
+    // Widths across whole strips of each width (64, 48 and 32 columns at AVX-512), the narrower
+    // strips after them and single columns. Under the smallest geometry (a 256 KiB second-level
+    // cache) AVX-512 strips are 64 columns wide up to order 384, 48 up to 512, 32 beyond.
+    const shape shapes[] = {{1, 1, "machine"},     {5, 3, "machine"},      {9, 121, "machine"},
+                            {70, 150, "machine"},  {200, 75, "smallest"}, {450, 57, "smallest"},
+                            {600, 41, "smallest"}, {600, 41, "xeon"}};
+    for (const shape &s : shapes) {
+        const int preset = preset_named(s.preset);
+        ASSERT_GE(preset, 0) << s.preset;
+        const size_t n = s.n, p = s.p, ldx = p + 3;
+        // Off the diagonal small enough that the solutions stay finite; a -0.0 among them.
+        vec u(n * n);
+        for (size_t i = 0; i < n; ++i) {
+            for (size_t j = 0; j < n; ++j) {
+                const double r = std::uniform_real_distribution<double>(-1.0, 1.0)(rng);
+                u[i * n + j] = i == j ? 1.0 + r * r : (j > i ? r / static_cast<double>(n) : value(rng));
+            }
+        }
+        u[n * n - 1] = -0.75;
+        // The packed rows, each from its diagonal, end to end.
+        vec packed;
+        for (size_t i = 0; i < n; ++i) {
+            packed.insert(packed.end(), u.begin() + static_cast<ptrdiff_t>(i * n + i), u.begin() + static_cast<ptrdiff_t>(i * n + n));
+        }
+        // x's view starts one element into x0; the gaps between rows and the tail are margins.
+        vec x0(n * ldx + 4);
+        for (double &v : x0) v = std::uniform_real_distribution<double>(-4.0, 4.0)(rng);
+        x0[1] = -0.0;
+        vec expected = x0;
+        solve_by_columns(n, p, u, expected, 1, ldx);
+        const int saved = dorvane_paths_cache_preset(preset);
+        for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
+            for (bool is_packed : {false, true}) {
+                for (size_t split : {n, n / 2, size_t{0}}) {
+                    const std::string where = std::string(s.preset) + ", level " + std::to_string(level) + ", order " +
+                                              std::to_string(n) + ", " + std::to_string(p) + " columns, " +
+                                              (is_packed ? "packed" : "full") + ", staged from row " + std::to_string(split);
+                    vec x = x0;
+                    // The staging room and a margin after it.
+                    vec y = testing_support::canaries((n - split) * dorvane::kernels::kSolveStripColumns + 8);
+                    dorvane::kernels::level_tables[level]->solve_upper(n, p, is_packed ? packed.data() : u.data(), n,
+                                                                      is_packed, x.data() + 1, ldx, split,
+                                                                      split < n ? y.data() : nullptr);
+                    EXPECT_TRUE(testing_support::same_values(expected, x)) << where;
+                    const vec margin(y.end() - 8, y.end());
+                    EXPECT_TRUE(testing_support::same_values(testing_support::canaries(8), margin)) << where;
+                }
+            }
+        }
+        dorvane_paths_cache_preset(saved);
     }
 }
 
