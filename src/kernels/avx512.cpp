@@ -38,9 +38,9 @@ constexpr size_t kRows = 6;
 constexpr size_t kVectors = 1;
 constexpr size_t kNarrowRows = 6;
 #endif
-// The back substitution's strips: 64 columns, 512 KiB of staged rows at n = 1024, 1 MiB at 2048,
-// streamed from the second-level cache at 1.4 to 2 times the rate of strips of 128 columns there;
-// four sums where only eight vector registers exist.
+// The back substitution's widest strips: 64 columns (narrower where the second-level cache keeps
+// fewer of their rows, substitution_body.h); staged end to end, strips of 128 columns ran at two
+// thirds of their rate at n = 2048. Four sums where only eight vector registers exist.
 #if defined(__x86_64__) || defined(_M_X64)
 constexpr size_t kStripVectors = 8;
 #else
