@@ -80,8 +80,8 @@ bool strip_fits(size_t n) {
 
 // Strips of the widest width up to kStripVectors vectors whose rows stay in the second-level
 // cache (at least 4 vectors: at n = 4096 strips of 24 and 16 columns were no faster than 32),
-// then of fewer for
-// what is left, down to single columns; each strip stages its rows in y, one strip after another.
+// then of fewer for what is left, down to single columns; each strip stages its rows in y, one
+// strip after another.
 // Staged strips of 64, 48 and 32 columns at the AVX-512 level read their rows at 145, 160 and 140
 // GB/s at n = 2048 (1 MiB, 768 KiB and 512 KiB of rows, 1 MiB second-level cache) and at 85, 92
 // and 117 GB/s at n = 4096; at n = 1024 the widest ran fastest (AMD Zen 5).
