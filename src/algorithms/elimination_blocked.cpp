@@ -270,10 +270,10 @@ private:
     bool sparse_companion_;
 };
 
-// How many rows n doubles apart a walk can keep in the cache (the machine's second-level cache,
-// as the platform layer gives it): rows a whole number of lines apart fall into
-// sets / gcd(sets, lines between rows) of its sets, `ways` rows each; otherwise they spread over
-// all of them. (The set count is a power of two, within the bounds of platform.h.)
+// How many rows n doubles apart a walk can keep in a cache: rows a whole number of lines apart
+// fall into sets / gcd(sets, lines between rows) of its sets, `ways` rows each; otherwise they
+// spread over all of them (SIZE_MAX). (The set count is a power of two, within the bounds of
+// platform.h.)
 size_t rows_kept_in_cache(size_t n, const kernels::cache_geometry &cache) {
     const size_t line = cache.line_bytes / sizeof(double);
     if (n % line != 0) {
@@ -286,22 +286,42 @@ size_t rows_kept_in_cache(size_t n, const kernels::cache_geometry &cache) {
     return cache.ways * sets;
 }
 
+// The caches a strip's walks over the rows below run in: the machine's first and second level,
+// as the platform layer gives them.
+struct walk_caches {
+    kernels::cache_geometry first;
+    kernels::cache_geometry second;
+};
+
+// Whether the walks of a strip over `rows` rows n doubles apart are better staged: where the rows
+// are more than an eighth of what the second-level cache keeps of them (the walks share it with
+// the rest of the elimination: a half staged too little at n = 512 and 768; with a quarter, a
+// 2 MiB 16-way cache left the strips of n = 256 in place, and "t" and "d" ran 26 % slower there
+// on a CPU whose second level is 1 MiB, against 6 % with an eighth; a sixteenth staged at n = 128,
+// 6 % slower), or more than three times what the first level keeps: where the rows below fit
+// the second level anyway (n = 256: a 2 MiB 16-way cache keeps 1024 of them, a 1 MiB 8-way one
+// 512), the walks miss the first. Under AMD Zen 5's geometry (48 KiB 12-way, 1 MiB 8-way) the
+// second rule always stages first; a 2 MiB 16-way second level beside the same first level left
+// the strips of n = 256 in place from 128 rows down, and "t" and "d" ran 7 % slower there (within
+// 2 % with the first rule).
+bool stage_walks(size_t n, size_t rows, const walk_caches &caches) {
+    const size_t first = rows_kept_in_cache(n, caches.first);
+    const size_t second = rows_kept_in_cache(n, caches.second);
+    return rows > second / 8 || (first != SIZE_MAX && rows > 3 * first);
+}
+
 // The width of the strip that starts at column `strip` (at most kStrip, within the panel ending
-// at `last`) and whether its columns of the rows below go to the work area: where the rows below
-// are more than an eighth of what the cache keeps of them (the walks share it with the rest of
-// the elimination: a half staged too little at n = 512 and 768; with a quarter, a 2 MiB 16-way
-// cache left the strips of n = 256 in place, and "t" and "d" ran 26 % slower there on a CPU whose
-// second level is 1 MiB, against 6 % with an eighth; a sixteenth staged at n = 128, 6 % slower)
-// and the work area holds them
-// (narrower strips for more rows, down to kMinStagedStrip columns). The geometry only decides
-// whether a strip is staged and how wide it is: the work area has its fixed size whatever the CPU
-// reports, and a strip is staged only where its columns fit it.
+// at `last`) and whether its columns of the rows below go to the work area: where its walks are
+// better staged (stage_walks) and the work area holds them (narrower strips for more rows, down
+// to kMinStagedStrip columns). The geometry only decides whether a strip is staged and how wide
+// it is: the work area has its fixed size whatever the CPU reports, and a strip is staged only
+// where its columns fit it.
 constexpr size_t kMinStagedStrip = 4;
 
-size_t strip_width(size_t n, size_t strip, size_t last, const kernels::cache_geometry &cache, bool *staged) {
+size_t strip_width(size_t n, size_t strip, size_t last, const walk_caches &caches, bool *staged) {
     const size_t rows = n - strip;
     const size_t fit = kWorkEntries / rows;
-    *staged = rows > rows_kept_in_cache(n, cache) / 8 && fit >= kMinStagedStrip;
+    *staged = stage_walks(n, rows, caches) && fit >= kMinStagedStrip;
     const size_t width = *staged && fit < kStrip ? fit : kStrip;
     return last - strip < width ? last - strip : width;
 }
@@ -391,7 +411,7 @@ int32_t eliminate(const pivoted_rows &rows) {
     double *r = rows.mat;
     alignas(64) double work[kWorkEntries];
     const eliminator delayed(r, n, rows.companion, m, work, kernels::default_arithmetic());
-    const kernels::cache_geometry cache = kernels::second_level_cache();
+    const walk_caches caches{kernels::first_level_cache(), kernels::second_level_cache()};
     bool used[kPanel];
     for (size_t first = 0; first < n; first += kPanel) {
         if (m == 0 && n - first <= kUnblockedTail) {
@@ -400,7 +420,7 @@ int32_t eliminate(const pivoted_rows &rows) {
         const size_t last = n - first < kPanel ? n : first + kPanel;
         for (size_t strip = first, end = first; strip < last; strip = end) {
             bool staged = false;
-            const size_t width = strip_width(n, strip, last, cache, &staged);
+            const size_t width = strip_width(n, strip, last, caches, &staged);
             end = strip + width;
             const strip_columns columns{strip, end, staged, staged ? work : &r[strip * n + strip],
                                         staged ? width : n};

@@ -214,11 +214,13 @@ TEST(EliminationDifferential, TriangularizationOfLargerOrdersWithIdentityCompani
 // Orders whose rows fall into few cache sets (n with a large power of two among its factors):
 // the steps of a strip work on a copy of its columns, 8 wide while up to 768 rows lie below and
 // narrower beyond, the exchanges and the pivot searches after zero pivots made on the copy too.
-// Where the copies begin depends on the second-level cache, so every order runs under every cache
-// preset: order 128 is staged at the top under the smallest geometry only, 256 under the 1 MiB,
-// 8-way ones too, 512 under all (the 2 MiB, 16-way one from there on); at order 1088 the smallest
-// geometry stages every strip up to 1536 rows, the 1 MiB ones while more than 512 rows lie below,
-// the 2 MiB one while more than 1024 do.
+// Where the copies begin depends on the first- and second-level caches, so every order runs under
+// every cache preset: order 128 is staged at the top under the smallest geometry (more than 32
+// rows below) and under those with a 32 KiB, 8-way first level (more than 96), not under the
+// 48 KiB, 12-way one; 256 and 512 under all (from 72 and 36 rows below under the 2 MiB, 16-way
+// geometry, where its second level alone would stage from 128 and 64); at order 1088 every strip
+// up to 1536 rows is staged while more than 64 rows lie below under the smallest geometry, 192
+// under the 32 KiB, 8-way ones, 288 under the 2 MiB, 16-way one.
 TEST(EliminationDifferential, StripsWorkedOnACopyOfTheirColumns) {
     generator gen(17);
     for (uint32_t n : {128u, 256u, 512u}) {
