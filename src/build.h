@@ -9,6 +9,15 @@
 
 #include "dorvane_build.h"
 
+// Every result is the rounded IEEE double operations as written: a build that would compute
+// otherwise stops here (cmake/DorvaneFlags.cmake gives the flags).
+#if defined(__FAST_MATH__)
+#error "dorvane must not be built with fast floating point (-ffast-math, -Ofast)"
+#endif
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+#error "dorvane needs every double operation rounded to double (SSE2 arithmetic, not x87: -msse2 -mfpmath=sse)"
+#endif
+
 // The namespace of this build: test programs link several builds side by side.
 #define dorvane DORVANE_BUILD_NAMESPACE
 

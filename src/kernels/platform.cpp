@@ -218,7 +218,11 @@ cache_geometry second_level_cache() {
 
 bool default_arithmetic() {
 #if defined(DORVANE_X86)
-    return (_mm_getcsr() & 0xE040u) == 0;  // rounding control, flush to zero, denormals are zero
+    return (_mm_getcsr() & kResultBitsMxcsr) == 0;
+#elif defined(DORVANE_ARM64) && defined(__GNUC__)
+    uint64_t fpcr;
+    __asm__ volatile("mrs %0, fpcr" : "=r"(fpcr));
+    return (fpcr & kResultBitsFpcr) == 0;
 #else
     return false;
 #endif

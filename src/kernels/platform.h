@@ -7,11 +7,14 @@
 #define DORVANE_KERNELS_PLATFORM_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "build.h"
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
 #define DORVANE_X86 1
+#elif defined(__aarch64__) || defined(_M_ARM64)
+#define DORVANE_ARM64 1
 #endif
 
 namespace dorvane {
@@ -48,10 +51,20 @@ constexpr size_t kMaxSecondLevelBytes = size_t{4} << 20;
 cache_geometry first_level_cache();
 cache_geometry second_level_cache();
 
+// The bits of the floating-point control register that change a result. x86 (MXCSR): the
+// rounding control (13-14), flush to zero (15), denormals are zero (6). ARM64 (FPCR): the rounding
+// mode (22-23), flush to zero (24), default NaN (25), and, where the CPU has the alternate
+// floating-point behaviour, input flush to zero (0) and alternate handling (1), which read as
+// zero elsewhere.
+constexpr uint32_t kResultBitsMxcsr = 0xE040u;
+constexpr uint64_t kResultBitsFpcr = 0x03C00003u;
+
 // Whether the arithmetic is IEEE's default: rounding to nearest, subnormals neither flushed nor
-// read as zero (the caller's floating-point state, which the library never changes). Asked of
-// the floating-point control register on every call, since the caller may change it between
-// calls; elsewhere than on x86 the state is not asked, and the answer is no.
+// read as zero, NaNs carried through (the caller's floating-point state, which the library never
+// changes). Asked of the floating-point control register on every call, since the caller may
+// change it between calls; on other architectures the state is not asked, and the answer is no.
+// The fast paths that rely on the default arithmetic (a sum from +0.0 never becomes -0.0, x + 0.0
+// is x) step aside when it is not.
 bool default_arithmetic();
 
 }  // namespace kernels

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // 'h': Householder reduction A = Q R, into result (Q, m x m) and result2 (R, m x n).
 #include "algorithms/algorithms.h"
+#include "kernels/platform.h"
 #include "operations/operations.h"
 #include "scratch.h"
 #include "values.h"
@@ -20,7 +21,10 @@ int32_t householder(const call_args &args) {
     }
     const size_t m = input.rows;
     const size_t n = input.cols;
-    const bool fast = !build::kStraightforward && n != 0;
+    // The fast reduction passes over the blocks of each reflector whose effect is known bit for
+    // bit under the default arithmetic only (a sum from +0.0 never becomes -0.0 when rounding to
+    // nearest without flushing); under any other the reduction runs as defined.
+    const bool fast = !build::kStraightforward && n != 0 && kernels::default_arithmetic();
     scratch_buffer running;
     scratch_buffer vector;
     if (fast) {

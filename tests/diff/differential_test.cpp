@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "float_modes.h"
 #include "matrix_testing.h"
 #include "runners.h"
 
@@ -50,8 +53,24 @@ class values {
 public:
     explicit values(uint64_t seed) : rng_(seed) {}
 
+    // From now on, `zeros` in 1000 values are +0.0 or -0.0 (only +0.0 if not `negative_zeros`)
+    // and `tiny` in 1000 are so small that their products are subnormal or underflow: what shows
+    // how a floating-point mode rounds, flushes and signs zeros.
+    void set_zeros_and_tiny(unsigned zeros, bool negative_zeros, unsigned tiny) {
+        zeros_ = zeros;
+        negative_zeros_ = negative_zeros;
+        tiny_ = tiny;
+    }
+
     // special: the share of special values, in 1/1000.
     double next(unsigned special) {
+        if (zeros_ != 0 && pick(1000) < zeros_) {
+            return negative_zeros_ && pick(2) ? -0.0 : 0.0;
+        }
+        if (tiny_ != 0 && pick(1000) < tiny_) {
+            const double m = static_cast<double>(static_cast<int>(pick(63)) - 31);
+            return std::ldexp(m, -520 - static_cast<int>(pick(40)));
+        }
         if (pick(1000) < special) {
             switch (pick(8)) {
             case 0: return 0.0;
@@ -76,6 +95,9 @@ public:
 
 private:
     std::mt19937_64 rng_;
+    unsigned zeros_ = 0;
+    bool negative_zeros_ = true;
+    unsigned tiny_ = 0;
 };
 
 struct run_result {
@@ -84,20 +106,32 @@ struct run_result {
     vec buffers[4];  // a, b, result, result2
 };
 
-run_result execute(const call_case &c, const vec (&initial)[4], runner run, int level) {
+// mode: the caller's floating-point state for the call, or null for the default.
+run_result execute(const call_case &c, const vec (&initial)[4], runner run, int level,
+                   const testing_support::float_mode *mode) {
     run_result out;
     for (int k = 0; k < 4; ++k) {
         out.buffers[k] = initial[k];
     }
     auto ptr = [&](slot s) -> double * { return s == none ? nullptr : out.buffers[s - 1].data(); };
     out.swaps = testing_support::kSwapsCanary;
-    out.status = run(level, c.op, ptr(c.a), c.a_rows, c.a_cols, ptr(c.b), c.b_rows, c.b_cols, ptr(c.result),
-                     ptr(c.result2), &out.swaps);
+    auto call = [&] {
+        return run(level, c.op, ptr(c.a), c.a_rows, c.a_cols, ptr(c.b), c.b_rows, c.b_cols, ptr(c.result),
+                   ptr(c.result2), &out.swaps);
+    };
+    if (mode != nullptr) {
+        const testing_support::in_mode in(*mode);
+        out.status = call();
+    } else {
+        out.status = call();
+    }
     return out;
 }
 
-// Runs one case on the reference and on every implementation under test and compares.
-void check_case(const call_case &c, values &gen, unsigned special) {
+// Runs one case on the reference and on every implementation under test and compares, all under
+// the floating-point mode given (or the default).
+void check_case(const call_case &c, values &gen, unsigned special,
+                const testing_support::float_mode *mode = nullptr) {
     // Buffer sizes: every shape a buffer is used with, plus spare canaries.
     size_t size[4] = {0, 0, 0, 0};
     auto need = [&](slot s, size_t n) {
@@ -123,7 +157,7 @@ void check_case(const call_case &c, values &gen, unsigned special) {
     fill(c.a, static_cast<size_t>(c.a_rows) * c.a_cols);
     fill(c.b, static_cast<size_t>(c.b_rows) * c.b_cols);
 
-    const run_result expected = execute(c, initial, run_reference, 0);
+    const run_result expected = execute(c, initial, run_reference, 0, mode);
     struct candidate {
         runner run;
         int level;
@@ -137,8 +171,9 @@ void check_case(const call_case &c, values &gen, unsigned special) {
     candidates.push_back({run_preset, preset, std::string("cache preset ") + kCachePresetNames[preset]});
     const bool moves_only = c.op == 'x' || c.op == 'v';
     for (const candidate &k : candidates) {
-        const run_result actual = execute(c, initial, k.run, k.level);
-        const std::string where = shape_text(c) + " on " + k.name;
+        const run_result actual = execute(c, initial, k.run, k.level, mode);
+        const std::string where =
+            shape_text(c) + " on " + k.name + (mode != nullptr ? std::string(", ") + mode->name : std::string());
         ASSERT_EQ(expected.status, actual.status) << where;
         ASSERT_EQ(expected.swaps, actual.swaps) << where;
         for (int b = 0; b < 4; ++b) {
@@ -283,6 +318,81 @@ TEST(Differential, HouseholderReduction) {
         check_case({'h', buf_a, m, n, none, 0, 0, buf_r, buf_a, mm, mn, "R over the operand"}, gen, special);
         check_case({'h', buf_a, m, n, none, 0, 0, buf_a, buf_r2, mm, mn, "Q over the operand"}, gen, special);
     }
+}
+
+// One case of every operation, with fresh shapes: small and medium, some past the kernels' blocks
+// and the eliminations' panels.
+std::vector<call_case> every_operation(values &gen, bool large) {
+    const uint32_t r = dimension(gen, 40), cl = dimension(gen, 40);
+    const size_t rc = static_cast<size_t>(r) * cl;
+    const uint32_t m = dimension(gen, 90), n = dimension(gen, 90), p = dimension(gen, 90);
+    const uint32_t sq = large ? 130 : dimension(gen, 100);
+    const uint32_t cm = dimension(gen, 40) - 1;
+    const size_t nn = static_cast<size_t>(sq) * sq, nm = static_cast<size_t>(sq) * cm;
+    const uint32_t hm = large ? 48 : dimension(gen, 32);
+    const uint32_t hn = large ? 40 : 1 + gen.pick(hm);
+    const size_t hmm = static_cast<size_t>(hm) * hm, hmn = static_cast<size_t>(hm) * hn;
+    const uint32_t km = large ? 70 : m, kn = large ? 300 : n, kp = large ? 33 : p;
+    return {
+        {'+', buf_a, r, cl, buf_b, r, cl, buf_r, none, rc, 0, "distinct"},
+        {'-', buf_a, r, cl, buf_b, r, cl, buf_b, none, rc, 0, "result=b"},
+        {'.', buf_a, r, cl, buf_b, 1, 1, buf_r, none, rc, 0, "scalar in b"},
+        {'.', buf_a, 1, 1, buf_b, r, cl, buf_b, none, rc, 0, "in place, scalar in a"},
+        {'*', buf_a, km, kn, buf_b, kn, kp, buf_r, none, static_cast<size_t>(km) * kp, 0, "distinct"},
+        {'*', buf_a, m, 1, buf_a, 1, m, buf_r, none, static_cast<size_t>(m) * m, 0, "outer product"},
+        {'x', buf_a, sq, sq, none, 0, 0, buf_r, none, nn, 0, "a into result"},
+        {'v', buf_a, sq, sq, buf_b, sq, cm, buf_r, buf_r2, nn, nm, "companion"},
+        {'t', buf_a, sq, sq, none, 0, 0, buf_r, none, nn, 0, "alone"},
+        {'t', buf_a, sq, sq, buf_b, sq, cm, buf_a, buf_b, nn, nm, "companion, in place"},
+        {'d', buf_a, sq, sq, none, 0, 0, buf_r, none, 1, 0, "operand in a"},
+        {'i', buf_a, sq, sq, none, 0, 0, buf_r, none, nn, 0, "operand in a"},
+        {'f', buf_a, sq, sq, none, 0, 0, buf_a, none, nn, 0, "in place"},
+        {'f', none, 0, 0, buf_b, sq, sq, buf_r, none, nn, 0, "operand in b"},
+        {'h', buf_a, hm, hn, none, 0, 0, buf_r, buf_r2, hmm, hmn, "operand in a"},
+    };
+}
+
+// Every operation under every floating-point state the caller may hold (float_modes.h), at every
+// kernel level and under the cache presets, against the reference under the same state. Values
+// lean to signed zeros, exact cancellations and products that underflow: where rounding down
+// turns +0.0 + -0.0 into -0.0, where a flushed sum ends at -0.0, where a subnormal operand reads
+// as zero, a shortcut that holds only under the default arithmetic gives other bits.
+TEST(Differential, EveryOperationUnderEveryFloatingPointMode) {
+    values gen(10);
+    int compared = 0;
+    for (const testing_support::float_mode &mode : testing_support::float_modes()) {
+        if (!testing_support::mode_exists(mode)) {
+            continue;
+        }
+        if (!testing_support::honoured(mode)) {
+            std::printf("SKIPPED floating-point mode \"%s\": this CPU does not honour it\n", mode.name);
+            continue;
+        }
+        // Signed zeros; products that underflow; infinities, NaNs and subnormals; then, at sizes
+        // past the blocks, finite values (so that every shortcut the default arithmetic allows is
+        // taken), and +0.0 among them with no -0.0 (the elimination's companion shortcut).
+        struct profile {
+            unsigned zeros;
+            bool negative_zeros;
+            unsigned tiny, special;
+            bool large;
+        };
+        static const profile kProfiles[] = {
+            {300, true, 0, 10, false}, {100, true, 300, 10, false}, {0, true, 0, 150, false},
+            {0, true, 0, 0, true},     {150, false, 0, 0, true},
+        };
+        for (const profile &p : kProfiles) {
+            gen.set_zeros_and_tiny(p.zeros, p.negative_zeros, p.tiny);
+            for (const call_case &c : every_operation(gen, p.large)) {
+                check_case(c, gen, p.special, &mode);
+                if (HasFatalFailure()) {
+                    return;
+                }
+            }
+        }
+        ++compared;
+    }
+    std::printf("[ modes    ] every operation compared under %d floating-point modes\n", compared);
 }
 
 }  // namespace

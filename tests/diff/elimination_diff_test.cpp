@@ -7,12 +7,12 @@
 // allow; and under the cache presets, whose geometries decide which strips are staged. Output buffers start as canaries and run past their shapes, so stray writes show.
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "float_modes.h"
 #include "matrix_testing.h"
 #include "runners.h"
 
@@ -244,7 +244,8 @@ TEST(EliminationDifferential, StripsWorkedOnACopyOfTheirColumns) {
 // rows below the first panel give factors of -0.0 (zero rows), +-inf (infinite entries) and NaN,
 // alone or together in one tile of rows; the companion is the identity, the identity with finite
 // entries added, the identity with one -0.0 or one NaN (no skipping), and the whole is run again
-// rounding downwards, where +0.0 + -0.0 is -0.0 and nothing may be skipped.
+// under every other floating-point state: rounding down, +0.0 + -0.0 is -0.0 and nothing may be
+// skipped.
 TEST(EliminationDifferential, CompanionTermsLeftOutOnlyWhereTheyKeepEveryBit) {
     generator gen(16);
     const double inf = testing_support::inf();
@@ -299,10 +300,22 @@ TEST(EliminationDifferential, CompanionTermsLeftOutOnlyWhereTheyKeepEveryBit) {
                 check('t', a, n, &b.b, n, placement::distinct, label);
             }
             check('i', a, n, nullptr, 0, placement::distinct, c.label);
-            ASSERT_EQ(0, std::fesetround(FE_DOWNWARD));
-            check('t', a, n, &companions[0].b, n, placement::distinct, std::string(c.label) + ", rounding down");
-            check('i', a, n, nullptr, 0, placement::distinct, std::string(c.label) + ", rounding down");
-            ASSERT_EQ(0, std::fesetround(FE_TONEAREST));
+            // Under every other floating-point state (the differential table says SKIPPED for
+            // those this CPU does not honour).
+            for (const testing_support::float_mode &mode : testing_support::float_modes()) {
+                if (!testing_support::mode_exists(mode) || !testing_support::honoured(mode)) {
+                    continue;
+                }
+                const std::string label = std::string(c.label) + ", " + mode.name;
+                {
+                    const testing_support::in_mode in(mode);
+                    check('t', a, n, &companions[0].b, n, placement::distinct, label);
+                }
+                {
+                    const testing_support::in_mode in(mode);
+                    check('i', a, n, nullptr, 0, placement::distinct, label);
+                }
+            }
         }
     }
 }
