@@ -12,7 +12,8 @@
 #   NAMESPACE, ENTRY the C++ namespace of the build (default dorvane) and the name of its
 #                    extern "C" entry with the signature of `matrix` (default matrix).
 #   STRAIGHTFORWARD  every operation step by step as defined, portable kernels only: the
-#                    reference that the fast build is tested against.
+#                    reference that the fast build is tested against. The only build that
+#                    DORVANE_NARROW_KERNELS (cmake/DorvaneNarrow.cmake) leaves as it is.
 #   LEVEL_CAP        each thread may cap the kernels' level (kernels::level_cap(), which one of
 #                    the SOURCES defines), so that one process runs every level.
 #   CACHE_PRESETS    each thread may run under a preset cache geometry in place of the machine's
@@ -59,8 +60,11 @@ function(dorvane_add_build target)
   set(DORVANE_BUILD_LEVEL_CAP 0)
   set(DORVANE_BUILD_CACHE_PRESETS 0)
   set(DORVANE_BUILD_CHECKS 1)
+  set(DORVANE_BUILD_NARROW_KERNELS 0)
   if(B_STRAIGHTFORWARD)
     set(DORVANE_BUILD_STRAIGHTFORWARD 1)
+  elseif(DORVANE_NARROW_KERNELS)
+    set(DORVANE_BUILD_NARROW_KERNELS 1)
   endif()
   if(B_LEVEL_CAP)
     set(DORVANE_BUILD_LEVEL_CAP 1)
@@ -89,6 +93,9 @@ function(dorvane_add_build target)
     target_compile_definitions(${target} PUBLIC DORVANE_STATIC)
   endif()
   dorvane_library_settings(${target})
+  if(DORVANE_BUILD_NARROW_KERNELS)
+    dorvane_narrow_settings(${target})
+  endif()
   target_include_directories(${target} PRIVATE ${generated})
   # Where a test of the build's internals finds the build's header (with src/ on its path).
   set_target_properties(${target} PROPERTIES DORVANE_BUILD_HEADER_DIR ${generated})

@@ -22,7 +22,7 @@ namespace {
 #include "kernels/vectors_avx2.h"
 
 // As at the SSE2 level (sse2.cpp).
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(DORVANE_WIDE_REGISTERS)
 constexpr size_t kRows = 6;  // of 16 vector registers
 constexpr size_t kVectors = 2;
 constexpr size_t kStripVectors = 8;

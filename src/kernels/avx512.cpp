@@ -26,7 +26,7 @@ namespace {
 #include "kernels/vectors_avx512.h"
 
 // As at the SSE2 level (sse2.cpp).
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(DORVANE_WIDE_REGISTERS)
 constexpr size_t kRows = 6;  // 24 sums of the 32 vector registers
 constexpr size_t kVectors = 4;
 constexpr size_t kNarrowRows = 8;  // for products narrower than one tile
@@ -41,7 +41,7 @@ constexpr size_t kNarrowRows = 6;
 // The back substitution's widest strips: 64 columns (narrower where the second-level cache keeps
 // fewer of their rows, substitution_body.h); staged end to end, strips of 128 columns ran at two
 // thirds of their rate at n = 2048. Four sums where only eight vector registers exist.
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(DORVANE_WIDE_REGISTERS)
 constexpr size_t kStripVectors = 8;
 #else
 constexpr size_t kStripVectors = 4;
@@ -87,8 +87,9 @@ inline void products(const double *x, const vec *row, vec *product) {
     }
 }
 
-// On 64-bit x86 the full tile is written in assembly, with text macros that end with its header.
-#if defined(__x86_64__) || defined(_M_X64)
+// With the wide register file (64-bit x86) the full tile is written in assembly, with text macros
+// that end with its header; it names zmm8-zmm31, which the narrow one lacks.
+#if defined(DORVANE_WIDE_REGISTERS)
 #include "kernels/gemm_tile_avx512.h"
 #endif
 

@@ -17,6 +17,22 @@
 #define DORVANE_ARM64 1
 #endif
 
+// The register file that the x86 kernels' shapes are chosen for: defined where they have the wide
+// one of 64-bit x86 (16 general registers; 16 vector registers, 32 with AVX-512), undefined where
+// they have the narrow one of 32-bit x86 (8 of each). The register tiles of the products, the rows
+// of the tiles narrower than one, the widest strips of the back substitution and the AVX-512
+// product's assembly tile all follow it, and nothing else tests the architecture for them. A
+// build that says so (DORVANE_BUILD_NARROW_KERNELS, the CMake option DORVANE_NARROW_KERNELS)
+// compiles the narrow shapes on x86-64, held to the narrow register file, so that the kernels
+// that only the 32-bit library ships run on 64-bit machines too (docs/windows.md). What belongs
+// to the ABI (the width of size_t, the stack's alignment on entry) does not follow it.
+#if (defined(__x86_64__) || defined(_M_X64)) && !DORVANE_BUILD_NARROW_KERNELS
+#define DORVANE_WIDE_REGISTERS 1
+#endif
+#if DORVANE_BUILD_NARROW_KERNELS && !(defined(__x86_64__) || defined(_M_X64))
+#error "the narrow kernels are compiled on x86-64 only: a 32-bit x86 build has them already"
+#endif
+
 namespace dorvane {
 namespace kernels {
 

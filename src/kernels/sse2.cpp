@@ -24,7 +24,7 @@ namespace {
 // products narrower than one tile; the block of b packed on the stack (up to kDepth rows by kWidth
 // columns: 32 KiB) and the rows of a swept over it; the columns of one strip of the back
 // substitution, in vectors; the blocks of the transposes.
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(DORVANE_WIDE_REGISTERS)
 constexpr size_t kRows = 4;  // of 16 vector registers
 constexpr size_t kVectors = 2;
 constexpr size_t kStripVectors = 8;
