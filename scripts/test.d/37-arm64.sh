@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # 64-bit ARM Linux: the library and the test suite cross-built with GCC for aarch64 and run under
 # qemu-user: the behaviour tests, the allocation-failure and robustness tests, the fast paths
-# against the reference build (tests/diff), the pinned golden results, the export list, and no
+# against the reference build (tests/diff; also under every rounding mode and FZ, where the
+# emulator honours them), the pinned golden results, the export list, and no
 # fused multiply-add in the library (the disassembly check knows the ARM forms).
 set -euo pipefail
 . scripts/packages.sh
@@ -19,3 +20,5 @@ qemu-aarch64 -L /usr/aarch64-linux-gnu "$tree/dorvane_example" > /dev/null
 # The robustness tables with their smaller shapes only: emulated, the full tables take minutes.
 export DORVANE_ROBUST_SMALL=1
 ctest --test-dir "$tree" --output-on-failure -j"$jobs"
+# What the emulated CPU could not run (a floating-point mode it does not honour, say), by name.
+grep -h '^SKIPPED' "$tree/Testing/Temporary/LastTest.log" || true
