@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "cache_presets.h"
+#include "float_modes.h"
 #include "matrix_testing.h"
 
 // The kernel tables of the build that tests every level (level_tables, indexed by level as
 // dorvane_paths_cpu_level() counts them): this file is compiled with that build's header of which
 // build it is, so `dorvane` below names that build's namespace.
 #include "kernels/levels.h"
+#include "kernels/platform.h"
 
 namespace {
 
@@ -176,6 +178,31 @@ TEST(SolveUpper, GivesTheColumnLoopsBitsPackedOrNotAndStagedOrNotAtEveryLevel) {
         }
         dorvane_paths_cache_preset(saved);
     }
+}
+
+// The fast paths that hold only under IEEE's default arithmetic ask the control register whether
+// the caller's state is that one: yes under the default (on x86 and ARM64, so that the fast paths
+// run there), no under every other state of the table that this CPU honours.
+TEST(DefaultArithmetic, YesUnderTheDefaultStateAndNoUnderAnyOther) {
+#if defined(DORVANE_X86) || defined(DORVANE_ARM64)
+    EXPECT_TRUE(dorvane::kernels::default_arithmetic());
+#else
+    EXPECT_FALSE(dorvane::kernels::default_arithmetic()) << "the state is not asked here";
+#endif
+    for (const testing_support::float_mode &mode : testing_support::float_modes()) {
+        if (!testing_support::mode_exists(mode) || !testing_support::honoured(mode)) {
+            continue;
+        }
+        bool answer;
+        {
+            const testing_support::in_mode in(mode);
+            answer = dorvane::kernels::default_arithmetic();
+        }
+        EXPECT_FALSE(answer) << mode.name;
+    }
+#if defined(DORVANE_X86) || defined(DORVANE_ARM64)
+    EXPECT_TRUE(dorvane::kernels::default_arithmetic()) << "each state is left as it was found";
+#endif
 }
 
 }  // namespace
