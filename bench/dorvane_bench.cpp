@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Every operation of the library beside its reference build and the peers, at sizes 4 to 1024
 // (the product, elimination, determinant, inverse and factorization to 4096, the element-wise
-// operations and the transposes to 4096, past the last-level cache; Householder to 256), and
-// the product in the thin shapes of elimination's delayed updates (inner dimension 50 or 64).
+// operations and the transposes to 4096, past the last-level cache; Householder to 256), the
+// product in the thin shapes of elimination's delayed updates (inner dimension 50 or 64),
+// elimination, determinant and inverse of operands whose rows are exchanged at nearly every step
+// (orders 48 and 1000 among them), and the Householder reduction of a tall 512 x 128 operand.
 // Rates are in GFLOP/s of the nominal operation counts below (for the transpose: G elements
-// moved per second). Run through bench/run.sh.
+// moved per second; for the tall reduction: of its exact work). Run through bench/run.sh, or
+// alone with --benchmark_filter (e.g. 'inverse_exchanges/.*/1000').
 #include <benchmark/benchmark.h>
 #include <cblas.h>
 
@@ -55,15 +58,20 @@ vec random_matrix(size_t rows, size_t cols, uint64_t seed, bool dominant = false
     return m;
 }
 
+// The operand of the *_exchanges tables: values in [-1, 1) as they come (seeded by the order), so
+// that partial pivoting exchanges rows at nearly every step. The other tables give "t", "d", "i"
+// and "f" a dominant diagonal: no step exchanges rows.
+vec exchanging_operand(size_t n) { return random_matrix(n, n, n); }
+
 void set_rate(benchmark::State &state, double flops) {
     state.counters["GFLOPS"] = benchmark::Counter(flops * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The library (or its reference) through its entry.
-void run_entry(benchmark::State &state, entry_fn entry, char op, size_t n) {
+void run_entry(benchmark::State &state, entry_fn entry, char op, size_t n, bool exchanging = false) {
     const uint32_t d = static_cast<uint32_t>(n);
     const bool dominant = op == 't' || op == 'd' || op == 'i' || op == 'f';
-    vec a = random_matrix(n, n, 1, dominant);
+    vec a = exchanging ? exchanging_operand(n) : random_matrix(n, n, 1, dominant);
     vec b = random_matrix(n, n, 2);
     vec r(n * n);
     vec r2(n * n);
@@ -111,10 +119,11 @@ void run_plain(benchmark::State &state, char op, size_t n) {
     set_rate(state, static_cast<double>(n) * n);
 }
 
-void run_openblas(benchmark::State &state, char op, size_t n) {
+void run_openblas(benchmark::State &state, char op, size_t n, bool exchanging = false) {
     const int d = static_cast<int>(n);
     const bool dominant = op != '*' && op != 'x' && op != 'X';
-    vec a = random_matrix(n, n, 1, dominant), b = random_matrix(n, n, 2), r(n * n), work;
+    vec a = exchanging ? exchanging_operand(n) : random_matrix(n, n, 1, dominant);
+    vec b = random_matrix(n, n, 2), r(n * n), work;
     std::vector<int> pivots(n);
     int info = 0;
     const double nn = static_cast<double>(n) * n, n3 = nn * static_cast<double>(n);
@@ -224,6 +233,33 @@ void run_product_shape(benchmark::State &state, entry_fn entry, size_t m, size_t
     set_rate(state, 2.0 * static_cast<double>(m) * static_cast<double>(n) * static_cast<double>(p));
 }
 
+// The exact work of "h" on an m x n operand (m >= n), in flops: the products the fast path makes
+// (docs/performance.md), step 0 an m x m by m x n product, each step k > 0 an (m - k) x (m - k)
+// by (m - k) x (m + n) one, 2 flops per multiply-add pair.
+double householder_exact_flops(double m, double n) {
+    double pairs = 0.0;
+    for (double k = 0; k < n; ++k) {
+        pairs += (m - k) * (m - k) * (k == 0 ? n : m + n);
+    }
+    return 2.0 * pairs;
+}
+
+// The Householder reduction of an m x n operand through the library, rated by its exact work.
+void run_householder_shape(benchmark::State &state, size_t m, size_t n) {
+    const uint32_t rows = static_cast<uint32_t>(m), cols = static_cast<uint32_t>(n);
+    vec a = random_matrix(m, n, 7), q(m * m), r(m * n);
+    int32_t status = MATRIX_OK;
+    for (auto _ : state) {
+        status = matrix('h', a.data(), rows, cols, nullptr, 0, 0, q.data(), r.data(), nullptr);
+        benchmark::DoNotOptimize(q.data());
+        benchmark::ClobberMemory();
+    }
+    if (status != MATRIX_OK) {
+        state.SkipWithError("status not MATRIX_OK");
+    }
+    set_rate(state, householder_exact_flops(static_cast<double>(m), static_cast<double>(n)));
+}
+
 struct operation {
     char op;
     const char *name;
@@ -245,9 +281,27 @@ const operation kOperations[] = {
     {'t', "triangularization", 4096, 512, 1024, true, true, false},
     {'d', "determinant", 4096, 512, 1024, true, true, false},
     {'i', "inverse", 4096, 256, 1024, true, true, false},
-    {'f', "factorization", 4096, 512, 1024, true, true, false},
-    {'h', "householder", 256, 64, 256, true, true, false},
+    {'f', "factorization", 4096, 1024, 1024, true, true, false},
+    {'h', "householder", 256, 256, 256, true, true, false},
 };
+
+// Elimination, determinant and inverse of operands that exchange rows at nearly every step
+// (exchanging_operand), beside OpenBLAS's dgetrf (and dgetri), named <operation>_exchanges; the
+// orders include 48 and 1000, which are no powers of two.
+struct exchanging {
+    char op;
+    const char *name;
+    bool reference;
+};
+
+const exchanging kExchanging[] = {
+    {'t', "triangularization_exchanges", true},
+    {'d', "determinant_exchanges", false},
+    {'i', "inverse_exchanges", true},
+};
+
+const size_t kExchangingOrders[] = {4, 8, 16, 32, 48, 64, 128, 256, 512, 1000, 1024};
+const size_t kExchangingReferenceOrders[] = {16, 64, 256, 1024};
 
 // Thin products, named by their large dimension: "product_inner64/N" is N x 64 times 64 x N (the
 // delayed updates of elimination), "product_inner50/N" N x 50 times 50 x N, "product_outer50/N"
@@ -303,6 +357,27 @@ int main(int argc, char **argv) {
         benchmark::RegisterBenchmark((name + "openblas" + size).c_str(),
                                      [t](benchmark::State &s) { run_product_shape(s, nullptr, t.m, t.n, t.p); });
     }
+    for (const exchanging &e : kExchanging) {
+        const std::string op = e.name;
+        for (const size_t n : kExchangingOrders) {
+            const std::string size = "/" + std::to_string(n);
+            benchmark::RegisterBenchmark((op + "/dorvane" + size).c_str(),
+                                         [e, n](benchmark::State &s) { run_entry(s, &matrix, e.op, n, true); });
+            benchmark::RegisterBenchmark((op + "/openblas" + size).c_str(),
+                                         [e, n](benchmark::State &s) { run_openblas(s, e.op, n, true); });
+        }
+        for (const size_t n : kExchangingReferenceOrders) {
+            if (e.reference) {
+                benchmark::RegisterBenchmark((op + "/reference/" + std::to_string(n)).c_str(),
+                                             [e, n](benchmark::State &s) {
+                                                 run_entry(s, &dorvane_reference_matrix, e.op, n, true);
+                                             });
+            }
+        }
+    }
+    // "householder_tall128/dorvane/512": the Householder reduction of a 512 x 128 operand.
+    benchmark::RegisterBenchmark("householder_tall128/dorvane/512",
+                                 [](benchmark::State &s) { run_householder_shape(s, 512, 128); });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -26,13 +26,17 @@ import textwrap
 
 ORDER = ["dorvane", "reference", "openblas", "eigen", "plain_loop"]
 OPERATIONS = ["product", "product_inner64", "product_inner50", "product_outer50", "sum", "difference", "scaling", "transpose", "transpose_in_place", "pivoting",
-              "triangularization", "determinant", "inverse", "factorization", "householder"]
+              "triangularization", "determinant", "inverse", "triangularization_exchanges", "determinant_exchanges",
+              "inverse_exchanges", "factorization", "householder", "householder_tall128"]
 PEERS = ["openblas", "eigen", "plain_loop", "reference"]
-UNITS = {"transpose": "G elements/s", "transpose_in_place": "G elements/s", "pivoting": "G elements/s"}
+UNITS = {"transpose": "G elements/s", "transpose_in_place": "G elements/s", "pivoting": "G elements/s",
+         "householder_tall128": "GFLOP/s of its exact work"}
 # The operations whose tables give the fraction of the exact peak: flops counted as "*" 2mkn; "t",
-# "d", "f" 2n^3/3; "i" 2n^3 (the nominal counts of the rates); "h" its exact work, below.
+# "d", "f" 2n^3/3; "i" 2n^3 (the nominal counts of the rates); "h" its exact work, below (the tall
+# reduction's rate already counts it).
 PEAK_COUNTED = ["product", "product_inner64", "product_inner50", "product_outer50", "triangularization",
-                "determinant", "inverse", "factorization", "householder"]
+                "determinant", "inverse", "triangularization_exchanges", "determinant_exchanges",
+                "inverse_exchanges", "factorization", "householder", "householder_tall128"]
 
 GENERATED = "<!-- bench/run.sh rewrites everything below this line (bench/report.py) -->"
 PEAK_BEGIN = "<!-- exact peak tables: bench/peak.sh updates this machine's table (bench/report.py) -->"
@@ -93,7 +97,10 @@ def main(results, table_path, plot_path, peak_path=None):
         "other implementation's median: above 1 dorvane is faster. The column \"time / openblas\" is the",
         "other way round, dorvane's median CPU time over OpenBLAS's: below 1 dorvane is faster. The thin",
         "products are named by their large dimension N: product_inner64 is N x 64 times 64 x N,",
-        "product_inner50 N x 50 times 50 x N, product_outer50 50 x N times N x 50.",
+        "product_inner50 N x 50 times 50 x N, product_outer50 50 x N times N x 50. Triangularization,",
+        "determinant and inverse have a dominant diagonal (no row exchanges); the *_exchanges tables run",
+        "them on operands whose rows are exchanged at nearly every step. householder_tall128 is the",
+        "reduction of an N x 128 operand, its rate counted by its exact work.",
         "",
         f"Machine: {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, "
         f"load average {', '.join(f'{x:.1f}' for x in context.get('load_avg', []))} at the start; "
