@@ -10,14 +10,15 @@
 //   StackPeak   on a thread whose stack is first filled with a pattern: the deepest byte the call
 //               touched gives its stack use, printed per case ("[ stack    ]" lines) and checked
 //               against the budget.
-//   StackPeakUnderPresets  the same measure on the fast test build under each cache preset
-//               (where that build is linked: Linux).
+//   StackPeakAtLevels  the same measure on the fast test build at each kernel level that the CPU
+//               runs, under each cache preset (where that build is linked: Linux).
 // With DORVANE_ROBUST_SMALL set in the environment (sanitizer builds), only sizes up to 300, which
 // still reach every blocked path.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -87,9 +88,9 @@ stack_case make(char op, uint32_t ar, uint32_t ac, uint32_t br, uint32_t bc, siz
 }
 
 // The cases of one operation; `largest` is the largest order of every operation but "f" (whose
-// largest is twice that).
-std::vector<stack_case> cases_for(char op, uint32_t largest) {
-    const bool small = small_sizes();
+// largest is twice that). With `small` (and 300 for `largest`), the small table: shapes up to 300
+// only, which still reach every blocked path.
+std::vector<stack_case> cases_for(char op, uint32_t largest, bool small) {
     const uint32_t big = largest;
     std::vector<stack_case> out;
     auto square = [](uint32_t n) { return size_t(n) * n; };
@@ -142,6 +143,11 @@ std::vector<stack_case> cases_for(char op, uint32_t largest) {
         break;
     }
     return out;
+}
+
+// The table of one operation up to `largest`, or the small table with DORVANE_ROBUST_SMALL set.
+std::vector<stack_case> table_for(char op, uint32_t largest) {
+    return small_sizes() ? cases_for(op, 300, true) : cases_for(op, largest, false);
 }
 
 // Runs the case with its slots (each followed by a canary) through `run`, which is given the call
@@ -197,7 +203,7 @@ class SmallStack : public ::testing::TestWithParam<char> {};
 class StackPeak : public ::testing::TestWithParam<char> {};
 
 TEST_P(SmallStack, CallsOnA128KiBThreadGiveTheMainThreadsBits) {
-    for (const stack_case &sc : cases_for(GetParam(), small_sizes() ? 300 : 2048)) {
+    for (const stack_case &sc : table_for(GetParam(), 2048)) {
         SCOPED_TRACE(sc.call.name);
         const robust::outcome expected = call_through(sc, on_this_thread);
         ASSERT_EQ(MATRIX_OK, expected.status) << "the case does not run its paths to the end";
@@ -217,7 +223,7 @@ TEST_P(StackPeak, EveryCallStaysWithinTheBudget) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the stack use of a sanitizer build is not the library's";
 #endif
-    for (const stack_case &sc : cases_for(GetParam(), small_sizes() ? 300 : 2048)) {
+    for (const stack_case &sc : table_for(GetParam(), 2048)) {
         SCOPED_TRACE(sc.call.name);
         size_t peak = 0;
         const robust::outcome o = call_through(sc, [&](const std::function<void()> &call) {
@@ -237,32 +243,60 @@ INSTANTIATE_TEST_SUITE_P(Operations, SmallStack, ::testing::ValuesIn(robust::ope
 INSTANTIATE_TEST_SUITE_P(Operations, StackPeak, ::testing::ValuesIn(robust::operations()), operation);
 
 #if defined(DORVANE_TEST_CACHE_PRESETS)
-// The blocking follows the cache geometry, so the budget holds under every preset too: the same
-// cases on the fast test build at the CPU's highest level, under each preset other than the
-// machine's (the shipped library's, above), up to order 1024 (4 MiB, twice the largest preset's
-// second level; the factorization to 2048).
+// The stack areas follow the kernels' level (the packing buffer of the eliminations' and the
+// factorization's updates: 32 KiB at the SSE2 and generic levels, 16 KiB above them) and the
+// blocking follows the cache geometry, so the budget holds at every level that this CPU runs under
+// every preset: the same cases on the fast test build, one test per operation and level, each
+// case under each preset. At the CPU's highest level, the presets other than the machine's (the
+// shipped library's, above), up to order 1024 (4 MiB, twice the largest preset's second level;
+// the factorization to 2048). At the levels below it, every preset with the small table: its
+// shapes reach every packed and blocked path, and up to order 1024 no level below AVX-512 went
+// deeper (AMD Zen 5).
+int g_level = 0;
 int g_preset = 0;
 
-int32_t DORVANE_CALL under_preset(int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols, const double *b,
-                                  uint32_t b_rows, uint32_t b_cols, double *result, double *result2, int32_t *swaps) {
-    return dorvane_paths_matrix_under(dorvane_paths_cpu_level(), g_preset, op, a, a_rows, a_cols, b, b_rows, b_cols,
-                                      result, result2, swaps);
+int32_t DORVANE_CALL at_level_under_preset(int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols,
+                                           const double *b, uint32_t b_rows, uint32_t b_cols, double *result,
+                                           double *result2, int32_t *swaps) {
+    return dorvane_paths_matrix_under(g_level, g_preset, op, a, a_rows, a_cols, b, b_rows, b_cols, result, result2,
+                                      swaps);
 }
 
-class StackPeakUnderPresets : public ::testing::TestWithParam<char> {};
+// The library's levels by number (harness.h), and those this CPU runs.
+constexpr const char *kLevelNames[] = {"portable", "generic", "sse2", "avx2", "avx512"};
+constexpr int kLevelNameCount = static_cast<int>(sizeof kLevelNames / sizeof kLevelNames[0]);
 
-TEST_P(StackPeakUnderPresets, EveryCallStaysWithinTheBudget) {
+std::string level_name(int level) {
+    return level < kLevelNameCount ? kLevelNames[level] : "level" + std::to_string(level);
+}
+
+std::vector<int> cpu_levels() {
+    std::vector<int> levels;
+    for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) levels.push_back(level);
+    return levels;
+}
+
+using level_case = std::tuple<char, int>;  // operation, level
+
+class StackPeakAtLevels : public ::testing::TestWithParam<level_case> {};
+
+TEST_P(StackPeakAtLevels, EveryCallStaysWithinTheBudgetUnderEveryPreset) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the stack use of a sanitizer build is not the library's";
 #endif
-    for (g_preset = 1; g_preset < kCachePresetCount; ++g_preset) {
-        for (const stack_case &sc : cases_for(GetParam(), small_sizes() ? 300 : 1024)) {
-            const std::string where = sc.call.name + " under " + kCachePresetNames[g_preset];
+    const char op = std::get<0>(GetParam());
+    g_level = std::get<1>(GetParam());
+    const bool highest = g_level == dorvane_paths_cpu_level();
+    const std::vector<stack_case> cases = highest ? table_for(op, 1024) : cases_for(op, 300, true);
+    for (g_preset = highest ? 1 : 0; g_preset < kCachePresetCount; ++g_preset) {
+        for (const stack_case &sc : cases) {
+            const std::string where =
+                sc.call.name + " at " + level_name(g_level) + " under " + kCachePresetNames[g_preset];
             SCOPED_TRACE(where);
             size_t peak = 0;
             const robust::outcome o = call_through(
                 sc, [&](const std::function<void()> &call) { peak = testing_support::measure_stack_use(call); },
-                under_preset);
+                at_level_under_preset);
             ASSERT_EQ(MATRIX_OK, o.status) << "the case does not run its paths to the end";
             ASSERT_GT(peak, size_t{0}) << "the stack use could not be measured";
             std::printf("[ stack    ] | %c | %s | %.1f KiB | %s |%s\n", sc.call.op, where.c_str() + 2, peak / 1024.0,
@@ -272,7 +306,14 @@ TEST_P(StackPeakUnderPresets, EveryCallStaysWithinTheBudget) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, StackPeakUnderPresets, ::testing::ValuesIn(robust::operations()), operation);
+std::string operation_and_level(const ::testing::TestParamInfo<level_case> &info) {
+    return robust::operation_name(std::get<0>(info.param)) + "_" + level_name(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, StackPeakAtLevels,
+                         ::testing::Combine(::testing::ValuesIn(robust::operations()),
+                                            ::testing::ValuesIn(cpu_levels())),
+                         operation_and_level);
 #endif
 
 }  // namespace
