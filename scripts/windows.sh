@@ -53,7 +53,7 @@ windows_stage() {
     tests/windows/vm/run.sh "${copy[@]}" --seconds "${DORVANE_VM_SECONDS:-2400}" -- sh -c "
       cd '$tree' && wine ./dorvane_example.exe > /dev/null &&
       DORVANE_ROBUST_SMALL=1 DORVANE_DIFF_SMALL=1 ctest --output-on-failure -j$jobs --timeout 1200 -E '^windows\\.dll_' &&
-      { grep -h '^SKIPPED' Testing/Temporary/LastTest.log || true; }"
+      { grep -h '^SKIPPED' Testing/Temporary/LastTest.log | awk '!seen[\$0]++'; }"
     return
   fi
   echo "route: wine on this machine ($wine)"
@@ -64,5 +64,6 @@ windows_stage() {
   "$wine" cmd /c exit
   (cd "$tree" && "$wine" ./dorvane_example.exe > /dev/null)
   ctest --test-dir "$tree" --output-on-failure -j"$jobs" -E '^windows\.dll_'
-  grep -h '^SKIPPED' "$tree/Testing/Temporary/LastTest.log" || true
+  # Each differential part names what it leaves out: each line once.
+  grep -h '^SKIPPED' "$tree/Testing/Temporary/LastTest.log" | awk '!seen[$0]++' || true
 }
