@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the Windows stages: the steps that the 32-bit and the 64-bit DLL share. Builds the
-# native corpus program and the Windows tree (the DLL, its test programs, the comparison of every
-# kernel level), runs the DLL's static checks on this machine, then every test program under wine:
+# native corpus program and the Windows tree (the DLL and its test programs, the differential tests
+# among them), runs the DLL's static checks on this machine, then every test program under wine:
 # directly where this machine runs the DLL's programs, otherwise (32-bit programs on a kernel that
 # cannot execute them, or DORVANE_WINE_VM=1) inside the test virtual machine (tests/windows/vm).
 . scripts/packages.sh
@@ -29,7 +29,7 @@ windows_stage() {
   local -a toolchain_arg=()  # given once: a configured tree keeps its toolchain
   [ -f "$tree/CMakeCache.txt" ] || toolchain_arg=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
   cmake -S . -B "$tree" "${toolchain_arg[@]}" -DCMAKE_BUILD_TYPE=Release -DDORVANE_BUILD_TESTS=ON \
-    -DDORVANE_BUILD_DIFF_LEVELS=ON -DDORVANE_NATIVE_CORPUS="$PWD/$native/tests/corpus/dorvane_corpus" > /dev/null
+    -DDORVANE_NATIVE_CORPUS="$PWD/$native/tests/corpus/dorvane_corpus" > /dev/null
   cmake --build "$tree" -j"$jobs"
 
   # What objdump reads on this machine: exports, imports, no x87, the stack realignment, no fused
@@ -47,11 +47,13 @@ windows_stage() {
     local -a copy=(--copy "$tree" --copy "$native/tests/corpus/dorvane_corpus")
     local lib
     for lib in "$native"/libdorvane.so*; do copy+=(--copy "$lib"); done
-    # Emulated, the robustness tables take their smaller shapes; every test has a time limit.
+    # Emulated, the robustness tables take their smaller shapes and the differential tests their
+    # fewer trials (every operation still at every level that the machine's CPU runs); every test
+    # has a time limit.
     tests/windows/vm/run.sh "${copy[@]}" --seconds "${DORVANE_VM_SECONDS:-2400}" -- sh -c "
       cd '$tree' && wine ./dorvane_example.exe > /dev/null &&
-      DORVANE_ROBUST_SMALL=1 ctest --output-on-failure -j$jobs --timeout 1200 -E '^windows\\.dll_' &&
-      { grep -h '^SKIPPED' Testing/Temporary/LastTest.log || true; }"
+      DORVANE_ROBUST_SMALL=1 DORVANE_DIFF_SMALL=1 ctest --output-on-failure -j$jobs --timeout 1200 -E '^windows\\.dll_' &&
+      { grep -h '^SKIPPED' Testing/Temporary/LastTest.log | awk '!seen[\$0]++'; }"
     return
   fi
   echo "route: wine on this machine ($wine)"
@@ -62,5 +64,6 @@ windows_stage() {
   "$wine" cmd /c exit
   (cd "$tree" && "$wine" ./dorvane_example.exe > /dev/null)
   ctest --test-dir "$tree" --output-on-failure -j"$jobs" -E '^windows\.dll_'
-  grep -h '^SKIPPED' "$tree/Testing/Temporary/LastTest.log" || true
+  # Each differential part names what it leaves out: each line once.
+  grep -h '^SKIPPED' "$tree/Testing/Temporary/LastTest.log" | awk '!seen[$0]++' || true
 }

@@ -12,7 +12,7 @@ ensure_packages cmake make g++ clang libclang-rt-14-dev libgtest-dev libbenchmar
 jobs="${DORVANE_JOBS:-2}"
 root=build/configurations
 options=(DORVANE_BUILD_TESTS DORVANE_BUILD_EXAMPLES DORVANE_INSTALL DORVANE_BUILD_BENCHMARKS
-         DORVANE_BUILD_DIFF_LEVELS DORVANE_BUILD_FUZZERS)
+         DORVANE_BUILD_FUZZERS)
 
 # configure <compiler> <name> <option=value>...: every option off but those given.
 configure() {

@@ -6,7 +6,7 @@
 # AVX-512 multiplies in inline assembly without the 64-bit assembly tile), held to 8 vector and
 # 9 general registers. 32-bit emulators lack AVX-512: this is where its 32-bit kernels run. The
 # registers are checked in the disassembly; every level this CPU has runs against the reference
-# build (the differential and kernel tests, and the framework-free comparison of every level), and
+# build (the differential and kernel tests, also under every floating-point mode), and
 # the shipped library's corpus must give the pinned golden results. The option is refused where
 # it does not apply (clang, an installed library). Build tree: build/narrow, reused.
 set -euo pipefail
@@ -32,31 +32,16 @@ step() {
 
 build() {
   cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release -DDORVANE_NARROW_KERNELS=ON -DDORVANE_INSTALL=OFF \
-    -DDORVANE_BUILD_TESTS=ON -DDORVANE_BUILD_EXAMPLES=OFF -DDORVANE_BUILD_DIFF_LEVELS=ON > /dev/null
-  cmake --build "$tree" -j"$jobs" --target dorvane dorvane_diff_tests dorvane_diff_levels dorvane_corpus
+    -DDORVANE_BUILD_TESTS=ON -DDORVANE_BUILD_EXAMPLES=OFF > /dev/null
+  cmake --build "$tree" -j"$jobs" --target dorvane dorvane_diff_tests dorvane_corpus
 }
 step build build
 
 step registers sh tests/check_narrow_registers.sh "$tree/libdorvane.so" "$tree/tests/libdorvane_paths.a"
 step "no fused multiply-add" sh tests/check_no_fma.sh "$tree/libdorvane.so"
 
-# Every level this CPU has against the reference; the levels it lacks are named.
-levels() {
-  local output
-  output=$("$tree/tests/diff/levels/dorvane_diff_levels")
-  printf '%s\n' "$output" | tail -n 1
-  local top
-  top=$(printf '%s\n' "$output" | sed -n 's/^kernel levels 0 to \([0-9]*\)$/\1/p')
-  [ -n "$top" ] || { echo "no level count from dorvane_diff_levels" >&2; return 1; }
-  if [ "$top" -lt 4 ]; then
-    echo "SKIPPED: kernel level 4 (AVX-512): this CPU does not run it, so its 32-bit kernels (6 x 1-vector" \
-         "tiles, four-vector strips, the inline-assembly multiplies) ran nowhere in this stage"
-  fi
-  if [ "$top" -lt 3 ]; then
-    echo "SKIPPED: kernel level 3 (AVX2): this CPU does not run it"
-  fi
-}
-step "every level, framework-free" levels
+# Every level this CPU has against the reference; the differential tests name each level the CPU
+# lacks in a line that starts with SKIPPED (AVX-512 above all: its 32-bit kernels run nowhere else).
 step "differential and kernel tests" "$tree/tests/diff/dorvane_diff_tests" --gtest_brief=1
 golden() {
   local golden_file=$PWD/tests/golden/golden.txt

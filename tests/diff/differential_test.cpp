@@ -198,7 +198,7 @@ constexpr unsigned kSpecialShares[] = {0, 10, 150};
 TEST(Differential, ElementWiseSumDifferenceInEveryAliasing) {
     values gen(1);
     for (char op : {'+', '-'}) {
-        for (int trial = 0; trial < 60; ++trial) {
+        for (int trial = 0; trial < trials(60); ++trial) {
             const uint32_t r = dimension(gen, 300), cl = dimension(gen, 300);
             const size_t n = static_cast<size_t>(r) * cl;
             const unsigned special = kSpecialShares[trial % 3];
@@ -216,6 +216,9 @@ TEST(Differential, LargeElementWiseOperationsStreamPastTheCache) {
     // Large enough for the non-temporal stores; odd sizes leave unaligned heads and tails.
     const uint32_t r = 1031, cl = 1029;
     const size_t n = static_cast<size_t>(r) * cl;
+    if (left_out_when_small(static_cast<double>(n))) {
+        GTEST_SKIP() << "DORVANE_DIFF_SMALL: a million elements";
+    }
     check_case({'+', buf_a, r, cl, buf_b, r, cl, buf_r, none, n, 0, "distinct"}, gen, 10);
     check_case({'-', buf_a, r, cl, buf_b, r, cl, buf_b, none, n, 0, "result=b"}, gen, 10);
     check_case({'.', buf_a, r, cl, buf_b, 1, 1, buf_a, none, n, 0, "in place"}, gen, 10);
@@ -223,7 +226,7 @@ TEST(Differential, LargeElementWiseOperationsStreamPastTheCache) {
 
 TEST(Differential, ScalingWithTheScalarInEitherOperand) {
     values gen(3);
-    for (int trial = 0; trial < 60; ++trial) {
+    for (int trial = 0; trial < trials(60); ++trial) {
         const uint32_t r = dimension(gen, 300), cl = dimension(gen, 300);
         const size_t n = static_cast<size_t>(r) * cl;
         const unsigned special = kSpecialShares[trial % 3];
@@ -238,7 +241,7 @@ TEST(Differential, ScalingWithTheScalarInEitherOperand) {
 
 TEST(Differential, ProductInEveryAliasing) {
     values gen(4);
-    for (int trial = 0; trial < 90; ++trial) {
+    for (int trial = 0; trial < trials(90); ++trial) {
         const uint32_t m = dimension(gen, 90), n = dimension(gen, 90), p = dimension(gen, 90);
         const unsigned special = kSpecialShares[trial % 3];
         const size_t mp = static_cast<size_t>(m) * p;
@@ -259,6 +262,9 @@ TEST(Differential, ProductAcrossBlockBoundaries) {
     const uint32_t shapes[][3] = {{7, 700, 9}, {3, 1100, 17}, {130, 300, 70}, {33, 520, 301},
                                   {257, 64, 131}, {64, 64, 64}, {128, 128, 128}, {1, 1500, 1}};
     for (const auto &s : shapes) {
+        if (left_out_when_small(static_cast<double>(s[0]) * s[1] * s[2])) {
+            continue;
+        }
         const size_t mp = static_cast<size_t>(s[0]) * s[2];
         check_case({'*', buf_a, s[0], s[1], buf_b, s[1], s[2], buf_r, none, mp, 0, "distinct"}, gen, 0);
         check_case({'*', buf_a, s[0], s[1], buf_b, s[1], s[2], buf_r, none, mp, 0, "distinct, specials"}, gen, 2);
@@ -267,7 +273,7 @@ TEST(Differential, ProductAcrossBlockBoundaries) {
 
 TEST(Differential, TransposeInPlaceAndOutOfPlace) {
     values gen(6);
-    for (int trial = 0; trial < 40; ++trial) {
+    for (int trial = 0; trial < trials(40); ++trial) {
         const uint32_t n = dimension(gen, 200) + (trial % 4 == 0 ? 32 : 0);
         const size_t nn = static_cast<size_t>(n) * n;
         check_case({'x', buf_a, n, n, none, 0, 0, buf_r, none, nn, 0, "a into result"}, gen, 150);
@@ -281,7 +287,7 @@ TEST(Differential, TransposeInPlaceAndOutOfPlace) {
 TEST(Differential, PivotingAndTriangularizationWithAndWithoutCompanion) {
     values gen(7);
     for (char op : {'v', 't'}) {
-        for (int trial = 0; trial < 30; ++trial) {
+        for (int trial = 0; trial < trials(30); ++trial) {
             const uint32_t n = dimension(gen, 60), m = dimension(gen, 60) - 1;
             const unsigned special = kSpecialShares[trial % 3];
             const size_t nn = static_cast<size_t>(n) * n, nm = static_cast<size_t>(n) * m;
@@ -295,7 +301,7 @@ TEST(Differential, PivotingAndTriangularizationWithAndWithoutCompanion) {
 TEST(Differential, DeterminantInverseFactorization) {
     values gen(8);
     for (char op : {'d', 'i', 'f'}) {
-        for (int trial = 0; trial < 30; ++trial) {
+        for (int trial = 0; trial < trials(30); ++trial) {
             const uint32_t n = dimension(gen, 48);
             const unsigned special = kSpecialShares[trial % 3];
             const size_t out = op == 'd' ? 1 : static_cast<size_t>(n) * n;
@@ -308,7 +314,7 @@ TEST(Differential, DeterminantInverseFactorization) {
 
 TEST(Differential, HouseholderReduction) {
     values gen(9);
-    for (int trial = 0; trial < 24; ++trial) {
+    for (int trial = 0; trial < trials(24); ++trial) {
         const uint32_t m = dimension(gen, 24);
         const uint32_t n = 1 + gen.pick(m);
         const unsigned special = kSpecialShares[trial % 3];

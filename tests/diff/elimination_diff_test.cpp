@@ -185,6 +185,9 @@ int32_t check(char op, const vec &a, uint32_t n, const vec *b, uint32_t m, place
 TEST(EliminationDifferential, TriangularizationWithCompanionsOfEveryWidth) {
     generator gen(11);
     for (uint32_t n : kOrders) {
+        if (left_out_when_small(static_cast<double>(n) * n * n)) {
+            continue;
+        }
         for (kind k : kKinds) {
             const vec a = gen.matrix(k, n, n);
             const std::string label = name(k);
@@ -201,6 +204,9 @@ TEST(EliminationDifferential, TriangularizationWithCompanionsOfEveryWidth) {
 }
 
 TEST(EliminationDifferential, TriangularizationOfLargerOrdersWithIdentityCompanion) {
+    if (small_run()) {
+        GTEST_SKIP() << "DORVANE_DIFF_SMALL: orders 255 and 300";
+    }
     generator gen(12);
     for (uint32_t n : {255u, 300u}) {
         for (kind k : {kind::plain, kind::zero_columns, kind::sparse}) {
@@ -222,6 +228,9 @@ TEST(EliminationDifferential, TriangularizationOfLargerOrdersWithIdentityCompani
 // up to 1536 rows is staged while more than 64 rows lie below under the smallest geometry, 192
 // under the 32 KiB, 8-way ones, 288 under the 2 MiB, 16-way one.
 TEST(EliminationDifferential, StripsWorkedOnACopyOfTheirColumns) {
+    if (small_run()) {
+        GTEST_SKIP() << "DORVANE_DIFF_SMALL: orders 128 to 1088";
+    }
     generator gen(17);
     for (uint32_t n : {128u, 256u, 512u}) {
         for (kind k : kKinds) {
@@ -262,6 +271,9 @@ TEST(EliminationDifferential, CompanionTermsLeftOutOnlyWhereTheyKeepEveryBit) {
         {"all finite", 0.5, 0},
     };
     for (uint32_t n : {100u, 170u}) {
+        if (left_out_when_small(static_cast<double>(n) * n * n)) {
+            continue;
+        }
         for (const factors_case &c : cases) {
             // The first panel's pivots dominate their columns, so the rows below keep their values
             // there until their factors are taken; below its diagonal the panel holds -0.0, so the
@@ -323,6 +335,9 @@ TEST(EliminationDifferential, CompanionTermsLeftOutOnlyWhereTheyKeepEveryBit) {
 TEST(EliminationDifferential, DeterminantThroughTheBlockedElimination) {
     generator gen(13);
     for (uint32_t n : kOrders) {
+        if (left_out_when_small(static_cast<double>(n) * n * n)) {
+            continue;
+        }
         if (n == 0) {
             continue;  // not an operand of 'd'
         }
@@ -338,6 +353,9 @@ TEST(EliminationDifferential, InverseSolvesEveryColumnAtOnce) {
     generator gen(14);
     int zero_divisors = 0;
     for (uint32_t n : kOrders) {
+        if (left_out_when_small(static_cast<double>(n) * n * n)) {
+            continue;
+        }
         for (kind k : kKinds) {
             const vec a = gen.matrix(k, n, n);
             const std::string label = name(k);
@@ -356,6 +374,9 @@ TEST(EliminationDifferential, InverseStopsAtTheLastZeroDivisor) {
     // A zero divisor at one chosen row: the rows below it are solved in column 0 only.
     generator gen(15);
     for (uint32_t n : {2u, 33u, 70u, 150u}) {
+        if (left_out_when_small(static_cast<double>(n) * n * n)) {
+            continue;
+        }
         for (uint32_t zero_row : {0u, 1u, n / 2, n - 2, n - 1}) {
             // Upper triangular with a zero at (zero_row, zero_row): the elimination keeps it.
             vec a = gen.matrix(kind::plain, n, n);

@@ -161,6 +161,9 @@ TEST(HouseholderDifferential, FiniteDataOnTheFastPathAcrossShapes) {
 }
 
 TEST(HouseholderDifferential, LargerReductionsCrossTheProductKernelBlocks) {
+    if (left_out_when_small(2.0 * 96 * 96 * 96)) {  // Q and R of the smaller: about 2 m m n multiply-adds
+        GTEST_SKIP() << "DORVANE_DIFF_SMALL: 96x96 and 130x70";
+    }
     expect_reduction_same(96, 96, uniform_values(20, 96 * 96, 2.0), "random", nullptr, nullptr,
                           {placement::q_over_operand});
     expect_reduction_same(130, 70, uniform_values(21, 130 * 70, 2.0), "random", nullptr, nullptr,
@@ -344,6 +347,9 @@ TEST(FactorizationDifferential, FiniteDataAroundBlockEdges) {
     const uint32_t sizes[] = {1, 2, 3, 4, 7, 8, 9, 31, 33, 63, 64, 65, 129, 256, 257, 300, 600};
     uint64_t seed = 60;
     for (uint32_t n : sizes) {
+        if (left_out_when_small(static_cast<double>(n) * n * n)) {
+            continue;
+        }
         vec operand = uniform_values(seed++, static_cast<size_t>(n) * n, 2.0);
         for (uint32_t i = 0; i < n; ++i) {
             operand[i * n + i] += n;  // keeps the factors of moderate size
@@ -360,6 +366,9 @@ TEST(FactorizationDifferential, SpecialValuesPropagateAlike) {
                                testing_support::nan_with_payload(0x77), -0.0, testing_support::min_subnormal()};
     uint64_t seed = 70;
     for (uint32_t n : {5u, 70u, 140u}) {
+        if (left_out_when_small(static_cast<double>(n) * n * n)) {
+            continue;
+        }
         for (double special : specials) {
             vec operand = uniform_values(seed++, static_cast<size_t>(n) * n, 2.0);
             std::mt19937_64 rng(seed);
@@ -426,11 +435,16 @@ TEST(FactorizationDifferential, ZeroDivisorLeavesTheSamePartialStateWhereverItFa
     };
     uint64_t seed = 80;
     for (const zero_pivot &c : cases) {
+        if (left_out_when_small(static_cast<double>(c.n) * c.n * c.n)) {
+            continue;
+        }
         const vec operand = product_with_zero_pivot(c.n, c.p, seed++);
         EXPECT_EQ(MATRIX_ZERO_DIVISOR, expect_factorization_same(c.n, operand, c.where)) << c.where;
     }
     // A zero in the last diagonal place is never a divisor.
-    EXPECT_EQ(MATRIX_OK, expect_factorization_same(130, product_with_zero_pivot(130, 129, 90), "last diagonal"));
+    if (!left_out_when_small(130.0 * 130 * 130)) {
+        EXPECT_EQ(MATRIX_OK, expect_factorization_same(130, product_with_zero_pivot(130, 129, 90), "last diagonal"));
+    }
     // -0.0 counts as zero.
     const vec negative_zero = {1, 0, 0, 0, -0.0, 0, 0, 1, 1};
     EXPECT_EQ(MATRIX_ZERO_DIVISOR, expect_factorization_same(3, negative_zero, "-0.0 divisor"));

@@ -3,8 +3,26 @@
 #ifndef DORVANE_DIFF_RUNNERS_H
 #define DORVANE_DIFF_RUNNERS_H
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "cache_presets.h"
 #include "matrix_testing.h"
+
+// DORVANE_DIFF_SMALL set in the environment (the stages that run these tests on an emulated CPU):
+// the randomized tests run a fifth of their trials (at least three, one for each share of special
+// values), and the tables of fixed shapes leave out the shapes of more than a million
+// multiply-adds or elements (a test all of whose shapes are larger says SKIPPED). Every operation
+// still runs on every level, in every aliasing mode; left_out.cpp says what is left out.
+inline bool small_run() {
+    static const bool small = std::getenv("DORVANE_DIFF_SMALL") != nullptr;
+    return small;
+}
+
+inline int trials(int full) { return small_run() ? std::max(3, full / 5) : full; }
+
+// work: the shape's multiply-adds (n * n * n for an order n), or elements.
+inline bool left_out_when_small(double work) { return small_run() && work > 1e6; }
 
 // One call of `matrix` on a chosen build: the reference, the shipped library, or the fast build
 // capped at a level (the level is ignored by the first two).

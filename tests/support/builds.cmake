@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
-# Every test build of the library's sources, in one place: the test programs (tests/), the
-# framework-free level check (tests/diff/levels), the fuzzer (fuzz/) and the benchmarks (bench/)
-# include this file, once or many times; the builds are defined by the first inclusion only. They
+# Every test build of the library's sources, in one place: the test programs (tests/, and the
+# Windows suites in tests/windows), the fuzzer (fuzz/) and the benchmarks (bench/) include this
+# file, once or many times; the builds are defined by the first inclusion only. They
 # are built when a program that links them is, not by themselves.
 #
 #   dorvane_test_heap           the counting allocator (test_heap.cpp): one library, so that every
