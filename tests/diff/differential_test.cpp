@@ -388,6 +388,9 @@ TEST(Differential, EveryOperationUnderEveryFloatingPointMode) {
             {0, true, 0, 0, true},     {150, false, 0, 0, true},
         };
         for (const profile &p : kProfiles) {
+            if (p.large && left_out_when_small(130.0 * 130.0 * 130.0)) {
+                continue;  // the orders of 130 (DORVANE_DIFF_SMALL)
+            }
             gen.set_zeros_and_tiny(p.zeros, p.negative_zeros, p.tiny);
             for (const call_case &c : every_operation(gen, p.large)) {
                 check_case(c, gen, p.special, &mode);

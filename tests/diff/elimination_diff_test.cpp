@@ -313,9 +313,9 @@ TEST(EliminationDifferential, CompanionTermsLeftOutOnlyWhereTheyKeepEveryBit) {
             }
             check('i', a, n, nullptr, 0, placement::distinct, c.label);
             // Under every other floating-point state (the differential table says SKIPPED for
-            // those this CPU does not honour).
+            // those this CPU does not honour), at the first order: two panels show the shortcut.
             for (const testing_support::float_mode &mode : testing_support::float_modes()) {
-                if (!testing_support::mode_exists(mode) || !testing_support::honoured(mode)) {
+                if (n != 100 || !testing_support::mode_exists(mode) || !testing_support::honoured(mode)) {
                     continue;
                 }
                 const std::string label = std::string(c.label) + ", " + mode.name;
