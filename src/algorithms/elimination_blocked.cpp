@@ -8,7 +8,7 @@
 #include "algorithms/algorithms.h"
 #include "dorvane.h"
 #include "kernels/kernels.h"
-#include "kernels/platform.h"
+#include "kernels/machine.h"
 #include "values.h"
 
 namespace dorvane {
@@ -286,13 +286,6 @@ size_t rows_kept_in_cache(size_t n, const kernels::cache_geometry &cache) {
     return cache.ways * sets;
 }
 
-// The caches a strip's walks over the rows below run in: the machine's first and second level,
-// as the platform layer gives them.
-struct walk_caches {
-    kernels::cache_geometry first;
-    kernels::cache_geometry second;
-};
-
 // Whether the walks of a strip over `rows` rows n doubles apart are better staged: where the rows
 // are more than an eighth of what the second-level cache keeps of them (the walks share it with
 // the rest of the elimination: a half staged too little at n = 512 and 768; with a quarter, a
@@ -304,7 +297,7 @@ struct walk_caches {
 // second rule always stages first; a 2 MiB 16-way second level beside the same first level left
 // the strips of n = 256 in place from 128 rows down, and "t" and "d" ran 7 % slower there (within
 // 2 % with the first rule).
-bool stage_walks(size_t n, size_t rows, const walk_caches &caches) {
+bool stage_walks(size_t n, size_t rows, const kernels::caches &caches) {
     const size_t first = rows_kept_in_cache(n, caches.first);
     const size_t second = rows_kept_in_cache(n, caches.second);
     return rows > second / 8 || (first != SIZE_MAX && rows > 3 * first);
@@ -318,7 +311,7 @@ bool stage_walks(size_t n, size_t rows, const walk_caches &caches) {
 // where its columns fit it.
 constexpr size_t kMinStagedStrip = 4;
 
-size_t strip_width(size_t n, size_t strip, size_t last, const walk_caches &caches, bool *staged) {
+size_t strip_width(size_t n, size_t strip, size_t last, const kernels::caches &caches, bool *staged) {
     const size_t rows = n - strip;
     const size_t fit = kWorkEntries / rows;
     *staged = stage_walks(n, rows, caches) && fit >= kMinStagedStrip;
@@ -411,7 +404,7 @@ int32_t eliminate(const pivoted_rows &rows) {
     double *r = rows.mat;
     alignas(64) double work[kWorkEntries];
     const eliminator delayed(r, n, rows.companion, m, work, kernels::default_arithmetic());
-    const walk_caches caches{kernels::first_level_cache(), kernels::second_level_cache()};
+    const kernels::caches caches{kernels::first_level_cache(), kernels::second_level_cache()};
     bool used[kPanel];
     for (size_t first = 0; first < n; first += kPanel) {
         if (m == 0 && n - first <= kUnblockedTail) {
