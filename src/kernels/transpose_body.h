@@ -20,13 +20,13 @@ void copy_block(size_t n, const double *src, double *dst, size_t i0, size_t i1, 
         }
         for (; j < j1; ++j) {
             for (size_t r = i; r < i + kGroup; ++r) {
-                copy_entries(&dst[j * n + r], &src[r * n + j], 1);
+                copy_entry(&dst[j * n + r], &src[r * n + j]);
             }
         }
     }
     for (; i < i1; ++i) {
         for (size_t j = j0; j < j1; ++j) {
-            copy_entries(&dst[j * n + i], &src[i * n + j], 1);
+            copy_entry(&dst[j * n + i], &src[i * n + j]);
         }
     }
 }
