@@ -41,6 +41,11 @@ inline void exchange_entries(double *x, double *y, size_t count) {
     }
 }
 
+// Copies one entry to another place.
+inline void copy_entry(double *dst, const double *src) {
+    memcpy(dst, src, sizeof(double));
+}
+
 // Copies count entries; a copy of a buffer onto itself is allowed and changes nothing.
 inline void copy_entries(double *dst, const double *src, size_t count) {
     if (dst != src && count != 0) {

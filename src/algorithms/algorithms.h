@@ -23,16 +23,16 @@ struct pivoted_rows {
     int32_t *swaps;
 };
 
-// Partial pivoting of column `col` of the order-n matrix `mat` (row length mat_rows; mat_cols and
-// companion_rows are not read): exchanges row `col` with the first row at or below it whose
+// Partial pivoting of column `col` of the order-n matrix `mat` (n = mat_rows, also the row
+// length): exchanges row `col` with the first row at or below it whose
 // entry in column `col` has the largest magnitude, together with the same rows of the companion
 // (when it is given and companion_cols is not 0). Sets *exchanged and returns MATRIX_OK, or
 // returns MATRIX_NO_MEMORY, having changed nothing, when its scratch copy of the candidates is
 // refused. `found`, when not null, is that row's offset below `col`, already found by the walk
 // that last changed the column (kernels::eliminate_below): the scratch is still requested, as
 // for every column, but the candidates are not searched again.
-int32_t pivot_rows(uint32_t col, double *mat, uint32_t mat_rows, uint32_t mat_cols, double *companion,
-                   uint32_t companion_rows, uint32_t companion_cols, bool *exchanged, const size_t *found = nullptr);
+int32_t pivot_rows(uint32_t col, double *mat, uint32_t mat_rows, double *companion, uint32_t companion_cols,
+                   bool *exchanged, const size_t *found = nullptr);
 
 // The pivot search: the offset of the first of `count` entries (row stride ld) whose magnitude is
 // greater than that of every entry before it (a NaN is never greater).

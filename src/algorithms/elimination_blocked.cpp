@@ -8,7 +8,7 @@
 #include "algorithms/algorithms.h"
 #include "dorvane.h"
 #include "kernels/kernels.h"
-#include "kernels/platform.h"
+#include "kernels/machine.h"
 #include "values.h"
 
 namespace dorvane {
@@ -30,7 +30,7 @@ namespace {
 // (s, s), so the factor is computed again, to the same bits, whenever it is needed. The residue
 // x + p * f replaces x when the panel is done.
 constexpr size_t kPanel = 64;   // steps per panel: the inner dimension of the large delayed updates
-constexpr size_t kStrip = 8;    // steps per strip inside a panel (16 ran 6 % slower, 4 the same)
+constexpr size_t kStrip = 8;    // steps per strip inside a panel (16 ran slower, 4 no faster)
 // Steps left at the end, without companion, that are eliminated at once, without delayed updates.
 constexpr size_t kUnblockedTail = 64;
 // Rows whose factors are gathered at once, in a kRowTile x kPanel tile on the stack (48 KiB; with
@@ -286,28 +286,25 @@ size_t rows_kept_in_cache(size_t n, const kernels::cache_geometry &cache) {
     return cache.ways * sets;
 }
 
-// The caches a strip's walks over the rows below run in: the machine's first and second level,
-// as the platform layer gives them.
-struct walk_caches {
-    kernels::cache_geometry first;
-    kernels::cache_geometry second;
-};
-
 // Whether the walks of a strip over `rows` rows n doubles apart are better staged: where the rows
-// are more than an eighth of what the second-level cache keeps of them (the walks share it with
-// the rest of the elimination: a half staged too little at n = 512 and 768; with a quarter, a
-// 2 MiB 16-way cache left the strips of n = 256 in place, and "t" and "d" ran 26 % slower there
-// on a CPU whose second level is 1 MiB, against 6 % with an eighth; a sixteenth staged at n = 128,
-// 6 % slower), or more than three times what the first level keeps: where the rows below fit
-// the second level anyway (n = 256: a 2 MiB 16-way cache keeps 1024 of them, a 1 MiB 8-way one
-// 512), the walks miss the first. Under AMD Zen 5's geometry (48 KiB 12-way, 1 MiB 8-way) the
-// second rule always stages first; a 2 MiB 16-way second level beside the same first level left
-// the strips of n = 256 in place from 128 rows down, and "t" and "d" ran 7 % slower there (within
-// 2 % with the first rule).
-bool stage_walks(size_t n, size_t rows, const walk_caches &caches) {
+// are more than 1 / kSecondLevelShare of what the second-level cache keeps of them, or more than
+// kFirstLevelTimes times what the first level keeps.
+// The walks share the second level with the rest of the elimination, so they may count on a part
+// of it only: with a larger part (a half, a quarter) strips that a second level of 2 MiB or 1 MiB
+// cannot hold for them stayed in place and ran slower, with a smaller one (a sixteenth) strips
+// that ran well in place were staged.
+constexpr size_t kSecondLevelShare = 8;
+// Where the rows below fit the second level anyway (n = 256: a 2 MiB 16-way cache keeps 1024 of
+// them, a 1 MiB 8-way one 512), the walks still miss the first: more rows than it keeps a few
+// times over are staged too. Under a first level of 48 KiB, 12 ways, and a second of 1 MiB, 8
+// ways, the second-level rule always stages first; beside a second level of 2 MiB, 16 ways, this
+// rule is the one that stages the strips of n = 256 from 128 rows down.
+constexpr size_t kFirstLevelTimes = 3;
+
+bool stage_walks(size_t n, size_t rows, const kernels::caches &caches) {
     const size_t first = rows_kept_in_cache(n, caches.first);
     const size_t second = rows_kept_in_cache(n, caches.second);
-    return rows > second / 8 || (first != SIZE_MAX && rows > 3 * first);
+    return rows > second / kSecondLevelShare || (first != SIZE_MAX && rows > kFirstLevelTimes * first);
 }
 
 // The width of the strip that starts at column `strip` (at most kStrip, within the panel ending
@@ -318,7 +315,7 @@ bool stage_walks(size_t n, size_t rows, const walk_caches &caches) {
 // where its columns fit it.
 constexpr size_t kMinStagedStrip = 4;
 
-size_t strip_width(size_t n, size_t strip, size_t last, const walk_caches &caches, bool *staged) {
+size_t strip_width(size_t n, size_t strip, size_t last, const kernels::caches &caches, bool *staged) {
     const size_t rows = n - strip;
     const size_t fit = kWorkEntries / rows;
     *staged = stage_walks(n, rows, caches) && fit >= kMinStagedStrip;
@@ -362,8 +359,7 @@ int32_t eliminate_unblocked(const pivoted_rows &rows, size_t first) {
 // The columns begin .. end-1 of the rows from `begin` down, where the steps of a strip work on
 // them: entry (begin + t, begin + j) at s[t * ld + j]; in r itself (ld = n), or staged in the work
 // area (ld = end - begin) when in r they would fall into too few cache sets (rows n apart, n with
-// a large power of two among its factors: t at n = 512 took 1.9 times as long as at 504, and 1.36
-// times as long as with the strip staged).
+// a large power of two among its factors).
 struct strip_columns {
     size_t begin;
     size_t end;
@@ -411,7 +407,7 @@ int32_t eliminate(const pivoted_rows &rows) {
     double *r = rows.mat;
     alignas(64) double work[kWorkEntries];
     const eliminator delayed(r, n, rows.companion, m, work, kernels::default_arithmetic());
-    const walk_caches caches{kernels::first_level_cache(), kernels::second_level_cache()};
+    const kernels::caches caches{kernels::first_level_cache(), kernels::second_level_cache()};
     bool used[kPanel];
     for (size_t first = 0; first < n; first += kPanel) {
         if (m == 0 && n - first <= kUnblockedTail) {
@@ -469,8 +465,11 @@ void move_down(double *dst, const double *src, size_t count) {
 // reads them far faster end to end (solve_upper, kernel_list.h). The room for that is u's: its
 // upper triangle is packed first, the rows end to end from their diagonals, which leaves the last
 // n (n - 1) / 2 entries free, room for the n rows of a strip of kSolveStripColumns from order
-// 2 * kSolveStripColumns + 1 on. Small orders solve in place, their rows in the cache anyway.
-constexpr size_t kStagedFrom = 2 * kernels::kSolveStripColumns + 32;
+// 2 * kSolveStripColumns + 1 on. Small orders solve in place, their rows in the cache anyway:
+// every order below 2 * kSolveStripColumns + kInPlaceMargin, the first orders with room included,
+// for which packing u and staging the strips would buy nothing.
+constexpr size_t kInPlaceMargin = 32;
+constexpr size_t kStagedFrom = 2 * kernels::kSolveStripColumns + kInPlaceMargin;
 
 int32_t back_substitute(double *u, double *x, size_t n) {
     for (size_t i = n; i-- > 0;) {

@@ -24,11 +24,13 @@ namespace {
 constexpr size_t kTileEntries = 7168;  // 56 KiB, within the stack budget with the product's packing
 constexpr size_t kRowsMax = 64;
 constexpr size_t kLeftColumnsPerCall = 32;
-// Blocks of more rows than this are cut to a multiple of it: the product kernel's register tiles
-// are 6 rows high at AVX2 and AVX-512 (on 32-bit x86 too at AVX-512), 4 at SSE2 and 2 at the
-// other 32-bit levels, which 6 rows fill as 4 + 2 and 3 x 2; and when few rows share a pass over
-// the finished rows, each tile of rows streams them from memory again: 7 rows (6 + 1) cost
-// nearly as much as 12.
+// Blocks in the tile of more rows than this are cut to a multiple of it unless they reach the last
+// row (tile_rows); blocks in the spare room of the result shrink by it until one fits
+// (spare_rows), so their counts are not multiples of it. The product kernel's register tiles are
+// 6 rows high at AVX2 and AVX-512 (on 32-bit x86 too at AVX-512), 4 at SSE2 and 2 at the other
+// 32-bit levels, which 6 rows fill as 4 + 2 and 3 x 2; and when few rows share a pass over the
+// finished rows, each tile of rows streams them from memory again: 7 rows (6 + 1) cost nearly as
+// much as 12.
 constexpr size_t kRowMultiple = 6;
 
 // With a result apart from the operand, the U part of finished rows right of column K is left
@@ -275,7 +277,9 @@ void extend(size_t n, size_t rows, size_t from, size_t to, const double *a, doub
 
 // The rows of a block at j0 whose uncertain columns fit in the spare part of the result, when
 // the U part of rows 0 .. j0-1 is left for later from column max(k, j0 + rows) on; 0 when no
-// block fits there.
+// block fits there. The first count that fits, trying kSpareRows (or the n - j0 rows left, when
+// fewer) and then kRowMultiple rows fewer each time while more than kRowMultiple remain, one
+// fewer below that: from 64, the counts 64, 58, .., 10, 4, 3, 2, 1.
 size_t spare_rows(size_t n, size_t j0, size_t k) {
     for (size_t rows = n - j0 < kSpareRows ? n - j0 : kSpareRows; rows > 0;) {
         const size_t from = k > j0 + rows ? k : j0 + rows;

@@ -7,8 +7,8 @@
 
 namespace dorvane {
 
-int32_t pivot_rows(uint32_t col, double *mat, uint32_t mat_rows, uint32_t /*mat_cols*/, double *companion,
-                   uint32_t /*companion_rows*/, uint32_t companion_cols, bool *exchanged, const size_t *found) {
+int32_t pivot_rows(uint32_t col, double *mat, uint32_t mat_rows, double *companion, uint32_t companion_cols,
+                   bool *exchanged, const size_t *found) {
     const size_t n = mat_rows;
     const size_t candidates = n - col;
     // The candidates are searched in a copy of their own, taken from the heap: one request per
@@ -56,7 +56,7 @@ int32_t pivot_step(const pivoted_rows &rows, size_t col, const size_t *found) {
     const uint32_t m = rows.companion != nullptr ? static_cast<uint32_t>(rows.companion_cols) : 0;
     bool exchanged = false;
     const int32_t status =
-        pivot_rows(static_cast<uint32_t>(col), rows.mat, n, n, rows.companion, m != 0 ? n : 0, m, &exchanged, found);
+        pivot_rows(static_cast<uint32_t>(col), rows.mat, n, rows.companion, m, &exchanged, found);
     if (status == MATRIX_OK && exchanged && rows.swaps != nullptr) {
         *rows.swaps += 1;
     }

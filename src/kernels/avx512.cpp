@@ -32,15 +32,15 @@ constexpr size_t kVectors = 4;
 constexpr size_t kNarrowRows = 8;  // for products narrower than one tile
 #else
 // Of 8 vector registers: 6 sums, a row of b and a product. Each step of k loads one vector of b
-// for six broadcast multiplies (2 x 2 loaded two for four): "*" ran about 13 % faster at 512 and
-// 1024, "f" 7 %, "h" 10 %, in a 64-bit build held to 8 vector and 9 general registers.
+// for six broadcast multiplies (2 x 2 loaded two for four), which ran faster than 2 x 2 in a
+// 64-bit build held to 8 vector and 9 general registers (docs/performance.md).
 constexpr size_t kRows = 6;
 constexpr size_t kVectors = 1;
 constexpr size_t kNarrowRows = 6;
 #endif
 // The back substitution's widest strips: 64 columns (narrower where the second-level cache keeps
-// fewer of their rows, substitution_body.h); staged end to end, strips of 128 columns ran at two
-// thirds of their rate at n = 2048. Four sums where only eight vector registers exist.
+// fewer of their rows, substitution_body.h); staged end to end, strips of 128 columns ran slower
+// at n = 2048. Four sums where only eight vector registers exist.
 #if defined(DORVANE_WIDE_REGISTERS)
 constexpr size_t kStripVectors = 8;
 #else
@@ -48,11 +48,11 @@ constexpr size_t kStripVectors = 4;
 #endif
 // b's packed block for the updates (multiply_add): up to 64 x 32 doubles, 16 KiB, the first-level
 // cache less 16 KiB for the rows of a and the tile of c (block_depth(), gemm_body.h); 128 rows
-// left no room for a and c on a 32 KiB cache and ran at half the rate there, and on a 48 KiB
-// cache they gained "f" at most 3 % for 16 KiB more of the stack of calls that already hold
-// the factorization's 56 KiB tile. A product from scratch takes up to 256 rows (64 KiB,
-// product_depth()): "*" 6-15 % faster at 512-2048 than with 128 (AMD Zen 5). Strips of c of 512
-// rows.
+// would leave no room for a and c on a 32 KiB cache, and on a 48 KiB cache gained little for
+// 16 KiB more of the stack of calls that already hold the factorization's 56 KiB tile. A product
+// from scratch takes up to 256 rows (64 KiB, product_depth()), which keeps each tile's sums in
+// registers over more steps of k than 128. Strips of c of 512 rows. (The measurements behind
+// these sizes: docs/performance.md.)
 constexpr size_t kDepth = 64;
 constexpr size_t kWidth = 32;
 constexpr size_t kCacheLeft = size_t{16} << 10;

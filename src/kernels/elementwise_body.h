@@ -12,6 +12,30 @@
 constexpr size_t kStreamBytes = size_t(8) << 20;
 constexpr size_t kAlign = kLanes * sizeof(double);
 
+// Four vectors of results at a time from element k on, while four more fit before n, stored
+// past the caches (kStreaming) or through them; returns the first element not yet done.
+template <bool kStreaming, class Op>
+inline size_t apply_by_four(size_t k, size_t n, const double *a, const double *b, double *out, Op op) {
+    for (; k + 4 * kLanes <= n; k += 4 * kLanes) {
+        const vec r0 = op.vector(load(a + k), load(b + k));
+        const vec r1 = op.vector(load(a + k + kLanes), load(b + k + kLanes));
+        const vec r2 = op.vector(load(a + k + 2 * kLanes), load(b + k + 2 * kLanes));
+        const vec r3 = op.vector(load(a + k + 3 * kLanes), load(b + k + 3 * kLanes));
+        if constexpr (kStreaming) {
+            stream(out + k, r0);
+            stream(out + k + kLanes, r1);
+            stream(out + k + 2 * kLanes, r2);
+            stream(out + k + 3 * kLanes, r3);
+        } else {
+            store(out + k, r0);
+            store(out + k + kLanes, r1);
+            store(out + k + 2 * kLanes, r2);
+            store(out + k + 3 * kLanes, r3);
+        }
+    }
+    return k;
+}
+
 template <class Op>
 inline void apply_binary(size_t n, const double *a, const double *b, double *out, Op op) {
     size_t k = 0;
@@ -21,28 +45,10 @@ inline void apply_binary(size_t n, const double *a, const double *b, double *out
             out[k] = op.scalar(a[k], b[k]);
             ++k;
         }
-        for (; k + 4 * kLanes <= n; k += 4 * kLanes) {
-            const vec r0 = op.vector(load(a + k), load(b + k));
-            const vec r1 = op.vector(load(a + k + kLanes), load(b + k + kLanes));
-            const vec r2 = op.vector(load(a + k + 2 * kLanes), load(b + k + 2 * kLanes));
-            const vec r3 = op.vector(load(a + k + 3 * kLanes), load(b + k + 3 * kLanes));
-            stream(out + k, r0);
-            stream(out + k + kLanes, r1);
-            stream(out + k + 2 * kLanes, r2);
-            stream(out + k + 3 * kLanes, r3);
-        }
+        k = apply_by_four<true>(k, n, a, b, out, op);
         store_fence();
     }
-    for (; k + 4 * kLanes <= n; k += 4 * kLanes) {
-        const vec r0 = op.vector(load(a + k), load(b + k));
-        const vec r1 = op.vector(load(a + k + kLanes), load(b + k + kLanes));
-        const vec r2 = op.vector(load(a + k + 2 * kLanes), load(b + k + 2 * kLanes));
-        const vec r3 = op.vector(load(a + k + 3 * kLanes), load(b + k + 3 * kLanes));
-        store(out + k, r0);
-        store(out + k + kLanes, r1);
-        store(out + k + 2 * kLanes, r2);
-        store(out + k + 3 * kLanes, r3);
-    }
+    k = apply_by_four<false>(k, n, a, b, out, op);
     for (; k + kLanes <= n; k += kLanes) {
         store(out + k, op.vector(load(a + k), load(b + k)));
     }

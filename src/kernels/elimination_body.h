@@ -113,9 +113,8 @@ void divide_rows_by_rows(size_t rows, size_t count, const double *a, size_t lda,
 // columns gathered into `cols` (column i of group g at cols[(i * kDivideLanes + g) * kLanes]).
 // One quotient vector then serves kLanes rows, and the groups' chains overlap: each element gets
 // the quotient (a - x) / u(i, i) and the updates x + u(i, j) * quotient of the portable loops,
-// with the same operands in the same order. Two groups of 8 rows in lanes instead of rows one
-// after another (AMD Zen 5, AVX-512): this step's share of "f" at n = 1024 fell from 20 % to 8 %,
-// "f" 11-13 % faster at 256-1024, 5 % at 2048; one group or four ran 1-6 % slower than two.
+// with the same operands in the same order. Two groups in lanes ran faster than rows one after
+// another, and than one group or four (docs/performance.md).
 constexpr size_t kDivideColumns = 32;
 constexpr size_t kDivideLanes = 2;
 

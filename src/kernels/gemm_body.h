@@ -182,8 +182,8 @@ inline size_t block_depth() {
 // The depth of a product from scratch (multiply): a block of a sixteenth of the second-level
 // cache, at most kProductDepth rows and never fewer than an update's. Each tile then keeps its
 // sums in registers over more steps of k between loading and storing its part of c; the block
-// streams from the second-level cache in order, which the hardware fetches ahead. With 256 rows
-// (64 KiB) instead of 128, "*" ran 6-15 % faster at 512-2048 (AMD Zen 5, AVX-512).
+// streams from the second-level cache in order, which the hardware fetches ahead. (256 rows, 64
+// KiB, against 128: docs/performance.md.)
 inline size_t product_depth() {
     const size_t rows = second_level_cache().bytes / 16 / (kWidth * sizeof(double)) / 8 * 8;
     const size_t least = block_depth();
@@ -211,6 +211,10 @@ __attribute__((noinline)) void blocks(size_t m, size_t n, size_t p, const double
     }
 }
 
+// Products whose b has at most this many entries read b where it is: 64 x 64 doubles, 32 KiB, stay in a first-level cache of the size the library assumes where the CPU says
+// nothing (kernels::kDefaultCaches), so a packed copy would only add its own pass over b.
+constexpr size_t kDirectEntries = 64 * 64;
+
 // A product with blocks of at most max_depth rows of b, `depth_rule()` of them.
 template <size_t max_depth, size_t (*depth_rule)()>
 void packed_product(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
@@ -218,7 +222,7 @@ void packed_product(size_t m, size_t n, size_t p, const double *a, size_t lda, c
     // A packed block pays only when several tiles of rows take it: fewer than two tiles of rows
     // read b where it is, when a tile's row of b fills at least a cache line (narrower tiles
     // would fetch each line of b once per tile).
-    const bool direct = n * p <= 64 * 64 || p < kTileWidth || (m < 2 * kRows && kTileWidth * sizeof(double) >= 64);
+    const bool direct = n * p <= kDirectEntries || p < kTileWidth || (m < 2 * kRows && kTileWidth * sizeof(double) >= 64);
     if (direct) {
         tiles(m, n, p, a, lda, b, ldb, c, ldc, from_zero);
     } else {

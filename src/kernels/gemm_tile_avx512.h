@@ -10,10 +10,10 @@
 // a row of b goes to zmm24-zmm27, a(r, k) is broadcast once into zmm28 and the products go to
 // zmm30 and zmm31 in turn. Step k of row r is exactly the generic tile's: product = row(b, k) *
 // a(r, k), then sum = sum + product, each rounded, never fused; k ascends.
-// One broadcast per row and step, not one per multiply (the {1to8} memory form): 28 loads per step
-// became 10, and on AMD Zen 5 the tile went from 82 % to 99 % of the exact peak with its operands
-// in the first-level cache (114 of 116 GFLOP/s); each add follows its multiply at once, so two
-// product registers suffice.
+// One broadcast per row and step, not one per multiply (the {1to8} memory form): 10 loads per
+// step instead of 28, which brings the tile near the exact peak with its operands in the
+// first-level cache (docs/performance.md); each add follows its multiply at once, so two product
+// registers suffice.
 // Before its loop it asks the cache for the c of the tile kRows rows below, which the sweep over
 // the rows of c computes next; a prefetch never faults, so a tile at the bottom of c may ask for
 // lines past its end.

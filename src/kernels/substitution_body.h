@@ -12,7 +12,7 @@
 // of the additions; the strip of x stays in the cache while the rows of u stream past it. Rows
 // from `split` on are read from their staged copies in y, the strip's rows end to end
 // (solve_upper in kernel_list.h): the hardware streams them in ahead of the sums. Read a row of x
-// apart instead, each row a page of its own, they came at half the rate (AVX-512, n = 2048).
+// apart instead, each row a page of its own, they came far slower (docs/performance.md).
 
 // sum[v] = u(i, j) * x(j, v) + sum[v] for j = from .. to-1 ascending, row j of x at
 // rows + (j - from) * ld, u(i, j) at row[j].
@@ -79,12 +79,9 @@ bool strip_fits(size_t n) {
 }
 
 // Strips of the widest width up to kStripVectors vectors whose rows stay in the second-level
-// cache (at least 4 vectors: at n = 4096 strips of 24 and 16 columns were no faster than 32),
-// then of fewer for what is left, down to single columns; each strip stages its rows in y, one
-// strip after another.
-// Staged strips of 64, 48 and 32 columns at the AVX-512 level read their rows at 145, 160 and 140
-// GB/s at n = 2048 (1 MiB, 768 KiB and 512 KiB of rows, 1 MiB second-level cache) and at 85, 92
-// and 117 GB/s at n = 4096; at n = 1024 the widest ran fastest (AMD Zen 5).
+// cache (at least 4 vectors: narrower strips were no faster), then of fewer for what is left, down
+// to single columns; each strip stages its rows in y, one strip after another. The widest strip
+// whose rows the second-level cache keeps reads them fastest (docs/performance.md).
 void solve_upper(size_t n, size_t p, const double *u, size_t ldu, bool packed, double *x, size_t ldx, size_t split,
                  double *y) {
     static_assert(kStripVectors * kLanes <= kSolveStripColumns, "a strip's staged rows fit the room in y");

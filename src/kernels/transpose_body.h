@@ -8,18 +8,7 @@
 //   stride n) and store_group(dst, n, group).
 // Values move as 8-byte patterns through integer or SIMD moves and lane permutations, never
 // through a floating-point operation that could change a signalling NaN. Edges that fill no
-// group move one value at a time.
-
-inline void move_entry(double *dst, const double *src) {
-    memcpy(dst, src, sizeof(double));
-}
-
-inline void swap_entries(double *x, double *y) {
-    double t;
-    memcpy(&t, x, sizeof t);
-    memcpy(x, y, sizeof t);
-    memcpy(y, &t, sizeof t);
-}
+// group move one value at a time, with the moves of values.h.
 
 // dst(j, i) = src(i, j) for i in [i0, i1), j in [j0, j1).
 void copy_block(size_t n, const double *src, double *dst, size_t i0, size_t i1, size_t j0, size_t j1) {
@@ -31,13 +20,13 @@ void copy_block(size_t n, const double *src, double *dst, size_t i0, size_t i1, 
         }
         for (; j < j1; ++j) {
             for (size_t r = i; r < i + kGroup; ++r) {
-                move_entry(&dst[j * n + r], &src[r * n + j]);
+                copy_entry(&dst[j * n + r], &src[r * n + j]);
             }
         }
     }
     for (; i < i1; ++i) {
         for (size_t j = j0; j < j1; ++j) {
-            move_entry(&dst[j * n + i], &src[i * n + j]);
+            copy_entry(&dst[j * n + i], &src[i * n + j]);
         }
     }
 }
@@ -56,13 +45,13 @@ void swap_blocks(size_t n, double *m, size_t i0, size_t i1, size_t k0, size_t k1
         }
         for (; k < k1; ++k) {
             for (size_t r = i; r < i + kGroup; ++r) {
-                swap_entries(&m[r * n + k], &m[k * n + r]);
+                exchange_entries(&m[r * n + k], &m[k * n + r], 1);
             }
         }
     }
     for (; i < i1; ++i) {
         for (size_t k = k0; k < k1; ++k) {
-            swap_entries(&m[i * n + k], &m[k * n + i]);
+            exchange_entries(&m[i * n + k], &m[k * n + i], 1);
         }
     }
 }
@@ -86,7 +75,7 @@ void transpose_in_place(size_t n, double *m) {
             const size_t g1 = g0 + kGroup < i1 ? g0 + kGroup : i1;
             for (size_t i = g0; i < g1; ++i) {
                 for (size_t k = i + 1; k < g1; ++k) {
-                    swap_entries(&m[i * n + k], &m[k * n + i]);
+                    exchange_entries(&m[i * n + k], &m[k * n + i], 1);
                 }
             }
             swap_blocks(n, m, g0, g1, g1, i1);

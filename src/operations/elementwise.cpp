@@ -6,17 +6,6 @@
 namespace dorvane {
 namespace {
 
-int32_t check_two_operands(const call_args &args) {
-    if (args.result == nullptr || args.a == nullptr || args.b == nullptr || args.a_rows == 0 ||
-        args.a_cols == 0 || args.b_rows == 0 || args.b_cols == 0) {
-        return MATRIX_BAD_ARGUMENT;
-    }
-    if (!addressable(args.a_rows, args.a_cols) || !addressable(args.b_rows, args.b_cols)) {
-        return MATRIX_BAD_ARGUMENT;
-    }
-    return MATRIX_OK;
-}
-
 size_t elements(uint32_t rows, uint32_t cols) {
     return static_cast<size_t>(rows) * cols;
 }

@@ -64,6 +64,19 @@ inline bool addressable(uint32_t rows, uint32_t cols) {
     return rows == 0 || cols <= limit / rows;
 }
 
+// '+', '-', '.' and '*' take two operands and a result: MATRIX_BAD_ARGUMENT when a pointer is
+// null, a count is 0 or an operand is not addressable, else MATRIX_OK.
+inline int32_t check_two_operands(const call_args &args) {
+    if (args.result == nullptr || args.a == nullptr || args.b == nullptr || args.a_rows == 0 ||
+        args.a_cols == 0 || args.b_rows == 0 || args.b_cols == 0) {
+        return MATRIX_BAD_ARGUMENT;
+    }
+    if (!addressable(args.a_rows, args.a_cols) || !addressable(args.b_rows, args.b_cols)) {
+        return MATRIX_BAD_ARGUMENT;
+    }
+    return MATRIX_OK;
+}
+
 int32_t add(const call_args &args);            // '+'
 int32_t subtract(const call_args &args);       // '-'
 int32_t scale(const call_args &args);          // '.'

@@ -8,14 +8,12 @@
 namespace dorvane {
 
 int32_t multiply(const call_args &args) {
-    if (args.result == nullptr || args.a == nullptr || args.b == nullptr || args.a_rows == 0 ||
-        args.a_cols == 0 || args.b_rows == 0 || args.b_cols == 0) {
-        return MATRIX_BAD_ARGUMENT;
+    if (int32_t status = check_two_operands(args)) {
+        return status;
     }
     // A result that is an operand goes to scratch first, whose request has its own guard.
     const bool in_place = args.result == args.a || args.result == args.b;
-    if (!addressable(args.a_rows, args.a_cols) || !addressable(args.b_rows, args.b_cols) ||
-        (!in_place && !addressable(args.a_rows, args.b_cols))) {
+    if (!in_place && !addressable(args.a_rows, args.b_cols)) {
         return MATRIX_BAD_ARGUMENT;
     }
     if (args.b_rows != args.a_cols) {

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "special_values.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -70,32 +71,9 @@ struct rng {
     uint32_t below(uint32_t n) { return static_cast<uint32_t>(next() % n); }
 };
 
-const uint64_t kSpecials[] = {
-    0x0000000000000000ULL,  // +0
-    0x8000000000000000ULL,  // -0
-    0x7ff0000000000000ULL,  // +inf
-    0xfff0000000000000ULL,  // -inf
-    0x7ff8000000000000ULL,  // quiet NaN
-    0x7ff80000000beef1ULL,  // quiet NaN with payload
-    0xfff8000000c0ffeeULL,  // negative quiet NaN with payload
-    0x7ff0000000000badULL,  // signalling NaN
-    0x0000000000000001ULL,  // smallest subnormal
-    0x800fffffffffffffULL,  // largest subnormal, negative
-    0x0008000000000000ULL,  // subnormal
-    0x0010000000000000ULL,  // smallest normal
-    0x7fefffffffffffffULL,  // largest finite
-    0xffefffffffffffffULL,  // most negative finite
-    0x7e37e43c8800759cULL,  // 1e300
-    0x01a56e1fc2f8f359ULL,  // 1e-300
-    0x3ff0000000000000ULL,  // 1
-    0xbff0000000000000ULL,  // -1
-    0x3ca0000000000000ULL,  // 2^-53: 1 + this is a tie
-    0x3cb8000000000000ULL,  // 3 * 2^-53: a tie that rounds up
-    0x3ff0000000000001ULL,  // 1 + 2^-52
-    0x3fe0000000000000ULL,  // 0.5
-    0x4340000000000000ULL,  // 2^53
-};
-constexpr uint32_t kSpecialCount = sizeof kSpecials / sizeof kSpecials[0];
+// The special values, drawn by index over the whole list (special_values.h).
+using testing_support::kSpecialValueBits;
+using testing_support::kSpecialValueCount;
 
 // "sprinkled": moderate values with one special value in 32 on average, for the larger shapes,
 // where "special" would turn nearly every result into a NaN after a few steps.
@@ -112,12 +90,12 @@ uint64_t random_value(rng &r, value_kind kind) {
         return sign | (static_cast<uint64_t>(963 + r.below(121)) << 52) | mantissa;
     case kSpecial:
         if (r.below(4) == 0) {
-            return kSpecials[r.below(kSpecialCount)];
+            return kSpecialValueBits[r.below(kSpecialValueCount)];
         }
         return sign | static_cast<uint64_t>(r.below(2047)) << 52 | mantissa;  // any exponent
     case kSprinkled:
         if (r.below(32) == 0) {
-            return kSpecials[r.below(kSpecialCount)];
+            return kSpecialValueBits[r.below(kSpecialValueCount)];
         }
         return sign | (static_cast<uint64_t>(1019 + r.below(9)) << 52) | mantissa;
     case kSmallIntegers:

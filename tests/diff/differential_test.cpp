@@ -19,6 +19,7 @@
 #include "float_modes.h"
 #include "matrix_testing.h"
 #include "runners.h"
+#include "special_values.h"
 
 namespace {
 
@@ -72,16 +73,7 @@ public:
             return std::ldexp(m, -520 - static_cast<int>(pick(40)));
         }
         if (pick(1000) < special) {
-            switch (pick(8)) {
-            case 0: return 0.0;
-            case 1: return -0.0;
-            case 2: return testing_support::inf();
-            case 3: return -testing_support::inf();
-            case 4: return testing_support::nan_with_payload(1 + pick(1u << 20));
-            case 5: return from_bits(0xfff0000000000000ULL | (1 + pick(1u << 20)));  // signalling
-            case 6: return from_bits(1 + (rng_() & 0x000fffffffffffffULL)) * (pick(2) ? 1 : -1);
-            default: return pick(2) ? 1e308 : -1e-308;
-            }
+            return from_bits(testing_support::draw_special_bits(*this));
         }
         if (pick(4) == 0) {
             // Few significant bits over a wide range of exponents: many sums land on ties.
@@ -92,6 +84,7 @@ public:
     }
 
     uint32_t pick(uint32_t n) { return static_cast<uint32_t>(rng_() % n); }
+    uint64_t random_bits() { return rng_(); }
 
 private:
     std::mt19937_64 rng_;
