@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "special_values.h"
 #include "test_heap.h"
 
 namespace {
@@ -33,46 +34,35 @@ using testing_support::bits;
 using testing_support::from_bits;
 using testing_support::kCanaryBits;
 
-const uint64_t kPalette[32] = {
-    0x0000000000000000ULL,  // +0.0
-    0x8000000000000000ULL,  // -0.0
-    0x7ff0000000000000ULL,  // +inf
-    0xfff0000000000000ULL,  // -inf
-    0x7ff8000000000001ULL,  // quiet NaN, payload 1
-    0xfff80000deadbeefULL,  // negative quiet NaN with a payload
-    0x7ff0000000000123ULL,  // signalling NaN with a payload
-    0x0000000000000001ULL,  // smallest subnormal
-    0x8000000000000001ULL,  // its negative
-    0x000fffffffffffffULL,  // largest subnormal
-    0x0010000000000000ULL,  // smallest normal
-    0x7fefffffffffffffULL,  // largest finite
-    0xffefffffffffffffULL,  // its negative
-    0x3ff0000000000000ULL,  // 1
-    0xbff0000000000000ULL,  // -1
+// The values a call's elements take: the tests' special values (special_values.h) and, beside
+// them, ordinary numbers whose sums and products round, tie and cancel.
+const uint64_t kOrdinaryBits[] = {
+    0x8000000000000001ULL,  // the smallest subnormal's negative
     0x4000000000000000ULL,  // 2
-    0x3fe0000000000000ULL,  // 0.5
     0x4008000000000000ULL,  // 3
     0xc008000000000000ULL,  // -3
     0x3fb999999999999aULL,  // 0.1
     0x3fd5555555555555ULL,  // 1/3
-    0x4340000000000000ULL,  // 2^53: adding 1 is a tie
     0x4340000000000001ULL,  // 2^53 + 2
-    0x3ff0000000000001ULL,  // 1 + 2^-52
     0x3fefffffffffffffULL,  // 1 - 2^-53
-    0x3ca0000000000000ULL,  // 2^-53: 1 + this is a tie
-    0x7e37e43c8800759cULL,  // 1e300
-    0x01a56e1fc2f8f359ULL,  // 1e-300
     0x3fe8000000000000ULL,  // 0.75
     0xc01c000000000000ULL,  // -7
     0x4024000000000000ULL,  // 10
     0xbca0000000000000ULL,  // -2^-53
 };
+constexpr uint32_t kOrdinaryCount = sizeof kOrdinaryBits / sizeof kOrdinaryBits[0];
+constexpr uint32_t kPaletteCount = testing_support::kSpecialValueCount + kOrdinaryCount;
+
+uint64_t palette_bits(uint32_t k) {
+    return k < testing_support::kSpecialValueCount ? testing_support::kSpecialValueBits[k]
+                                                   : kOrdinaryBits[k - testing_support::kSpecialValueCount];
+}
 
 class input {
 public:
     input(const uint8_t *data, size_t size) : data_(data), size_(size) {}
     uint8_t byte(uint8_t otherwise = 0) { return pos_ < size_ ? data_[pos_++] : otherwise; }
-    double value(size_t k) { return from_bits(kPalette[byte(static_cast<uint8_t>(k * 7 + 13)) % 32]); }
+    double value(size_t k) { return from_bits(palette_bits(byte(static_cast<uint8_t>(k * 7 + 13)) % kPaletteCount)); }
 
 private:
     const uint8_t *data_;

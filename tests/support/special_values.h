@@ -4,7 +4,7 @@
 // bit patterns, built without floating-point arithmetic: on 32-bit x86 a double returned from a
 // function or copied through the x87 unit loses the signalling bit of a NaN, so a program that
 // must keep it turns the bits into a double only in the buffer it hands to the library. No test
-// framework: the corpus, the differential tests, the fuzzer and the level runner can all use it.
+// framework: the corpus, the differential tests and the fuzzer use it.
 #ifndef DORVANE_TEST_SPECIAL_VALUES_H
 #define DORVANE_TEST_SPECIAL_VALUES_H
 
