@@ -26,8 +26,8 @@ ensure_packages() {
 }
 
 # True when this machine runs 32-bit x86 programs, as wine needs for 32-bit Windows programs.
-# Some kernels are built without that (no IA32 emulation): the 32-bit Windows build is then still
-# made and checked statically, but nothing of it can run.
+# Some kernels are built without that (no IA32 emulation): the 32-bit Windows programs then run in
+# the test virtual machine (wine32_vm_reason below).
 can_run_i386() {
   /usr/lib/wine/wine --version > /dev/null 2>&1
 }

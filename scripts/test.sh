@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Runs the whole test suite: every stage in scripts/test.d, in order. Installs what the stages
 # need when it is missing (as root; otherwise says what to install). Any failing stage fails
-# the run. DORVANE_STAGES="native wine" runs only the stages whose names contain those words.
+# the run. DORVANE_STAGES="native windows" runs only the stages whose names contain those words.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export DORVANE_JOBS="${DORVANE_JOBS:-$(nproc)}"
