@@ -37,7 +37,7 @@ set(DORVANE_SOURCES
   src/algorithms/factorization_blocked.cpp
   src/algorithms/householder_literal.cpp
   src/algorithms/householder_fast.cpp
-  src/kernels/platform.cpp
+  src/kernels/machine.cpp
   src/kernels/dispatch.cpp
   src/kernels/portable.cpp
   src/kernels/generic.cpp

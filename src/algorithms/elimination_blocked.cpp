@@ -8,7 +8,7 @@
 #include "algorithms/algorithms.h"
 #include "dorvane.h"
 #include "kernels/kernels.h"
-#include "kernels/platform.h"
+#include "kernels/machine.h"
 #include "values.h"
 
 namespace dorvane {
@@ -273,7 +273,7 @@ private:
 // How many rows n doubles apart a walk can keep in a cache: rows a whole number of lines apart
 // fall into sets / gcd(sets, lines between rows) of its sets, `ways` rows each; otherwise they
 // spread over all of them (SIZE_MAX). (The set count is a power of two, within the bounds of
-// platform.h.)
+// machine.h.)
 size_t rows_kept_in_cache(size_t n, const kernels::cache_geometry &cache) {
     const size_t line = cache.line_bytes / sizeof(double);
     if (n % line != 0) {

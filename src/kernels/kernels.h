@@ -15,7 +15,7 @@
 #include <stddef.h>
 
 #include "build.h"
-#include "kernels/platform.h"
+#include "kernels/machine.h"
 
 namespace dorvane {
 namespace kernels {
@@ -46,10 +46,12 @@ constexpr int kBuiltLevels = 0 DORVANE_BUILT_LEVELS(DORVANE_LEVEL_COUNT);
 #undef DORVANE_LEVEL_COUNT
 constexpr isa kHighestBuilt = static_cast<isa>(kBuiltLevels - 1);
 
-// The highest level that this CPU and operating system run. Asked of the CPU once per process
-// (the answer never changes), with the caches' geometry (platform.h), and kept with it in one
-// word that every thread may compute and store (machine.h).
-isa cpu_isa();
+// The highest level that this CPU and operating system run (up to the highest built). Asked of the
+// CPU once per process (the answer never changes), with the caches' geometry, and kept with it in
+// one word that every thread may compute and store (machine.h).
+inline isa cpu_isa() {
+    return static_cast<isa>(unpacked_level(machine_word()));
+}
 
 // The level that the kernels of this call use: cpu_isa(); portable in the straightforward
 // build; lowered by the calling thread's cap in the build that tests every level.

@@ -11,7 +11,7 @@
 #include <stddef.h>
 
 #include "kernels/kernels.h"
-#include "kernels/platform.h"
+#include "kernels/machine.h"
 
 namespace dorvane {
 namespace kernels {

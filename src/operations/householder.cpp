@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // 'h': Householder reduction A = Q R, into result (Q, m x m) and result2 (R, m x n).
 #include "algorithms/algorithms.h"
-#include "kernels/platform.h"
+#include "kernels/machine.h"
 #include "operations/operations.h"
 #include "scratch.h"
 #include "values.h"

@@ -36,7 +36,7 @@ bool same(const cache_geometry &x, const cache_geometry &y) {
     return x.bytes == y.bytes && x.ways == y.ways && x.line_bytes == y.line_bytes;
 }
 
-// Within the bounds of platform.h for its level, with a power-of-two count of sets that make up
+// Within the bounds of machine.h for its level, with a power-of-two count of sets that make up
 // its bytes exactly.
 std::string out_of_bounds(const cache_geometry &c, int level) {
     const size_t min_bytes = level == 1 ? k::kMinFirstLevelBytes : k::kMinSecondLevelBytes;

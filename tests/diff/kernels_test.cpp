@@ -22,7 +22,7 @@
 // dorvane_paths_cpu_level() counts them): this file is compiled with that build's header of which
 // build it is, so `dorvane` below names that build's namespace.
 #include "kernels/levels.h"
-#include "kernels/platform.h"
+#include "kernels/machine.h"
 
 namespace {
 
