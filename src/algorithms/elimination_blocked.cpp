@@ -11,7 +11,7 @@
 #include "kernels/machine.h"
 #include "values.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace fast {
 namespace {
 
@@ -492,4 +492,4 @@ int32_t back_substitute(double *u, double *x, size_t n) {
 }
 
 }  // namespace fast
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

@@ -6,7 +6,7 @@
 #include "kernels/levels.h"
 #include "kernels/machine.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace kernels {
 
 #define DORVANE_LEVEL_TABLE_ADDRESS(name) &name##_level,
@@ -76,4 +76,4 @@ isa active_isa() {
 #undef DORVANE_KERNEL
 
 }  // namespace kernels
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

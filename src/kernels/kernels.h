@@ -17,7 +17,7 @@
 #include "build.h"
 #include "kernels/machine.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace kernels {
 
 // The instruction-set levels, X(name) each, in increasing order: each level's CPU runs every
@@ -86,7 +86,7 @@ inline const double *triangle_row(const double *u, size_t ld, bool packed, size_
 }
 
 }  // namespace kernels
-}  // namespace dorvane
+DORVANE_NAMESPACE_END
 
 // A kernel's precondition, checked in the test builds (a failed check aborts), assumed in the
 // shipped library.

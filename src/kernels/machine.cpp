@@ -13,7 +13,7 @@
 #endif
 #endif
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace kernels {
 namespace {
 
@@ -323,4 +323,4 @@ uint32_t ask_machine_word() {
 }
 
 }  // namespace kernels
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

@@ -37,7 +37,7 @@
 #error "the narrow kernels are compiled on x86-64 only: a 32-bit x86 build has them already"
 #endif
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace kernels {
 
 // ---- The caches -------------------------------------------------------------------------------
@@ -164,6 +164,6 @@ constexpr uint64_t kResultBitsFpcr = 0x03C00003u;
 bool default_arithmetic();
 
 }  // namespace kernels
-}  // namespace dorvane
+DORVANE_NAMESPACE_END
 
 #endif

@@ -3,7 +3,7 @@
 #include "kernels/kernels.h"
 #include "operations/operations.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace {
 
 int32_t check_two_operands(const call_args &args) {
@@ -78,4 +78,4 @@ int32_t scale(const call_args &args) {
     return MATRIX_OK;
 }
 
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

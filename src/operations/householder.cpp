@@ -6,7 +6,7 @@
 #include "scratch.h"
 #include "values.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 
 int32_t householder(const call_args &args) {
     if (args.a == nullptr && args.b == nullptr) {
@@ -43,4 +43,4 @@ int32_t householder(const call_args &args) {
     return straightforward::reduce(m, n, 0, args.result, args.result2, running.data(), vector.data());
 }
 
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

@@ -5,7 +5,7 @@
 #include "operations/operations.h"
 #include "scratch.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 
 int32_t multiply(const call_args &args) {
     if (args.result == nullptr || args.a == nullptr || args.b == nullptr || args.a_rows == 0 ||
@@ -37,4 +37,4 @@ int32_t multiply(const call_args &args) {
     return MATRIX_OK;
 }
 
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

@@ -15,7 +15,7 @@
 #include "matrix_testing.h"
 
 // The internals of the build that tests every level: this file is compiled with that build's
-// header of which build it is, so `dorvane` below names that build's namespace.
+// header of which build it is, so `dorvane::` below reaches that build's inline namespace.
 #include "kernels/kernels.h"
 #include "kernels/machine.h"
 
