@@ -9,8 +9,9 @@
 #
 #   SHARED           the shipped shared library (dorvane.dll, libdorvane.so); otherwise a static
 #                    test build, whose kernels check their preconditions.
-#   NAMESPACE, ENTRY the C++ namespace of the build (default dorvane) and the name of its
-#                    extern "C" entry with the signature of `matrix` (default matrix).
+#   NAMESPACE, ENTRY the build's inline namespace inside dorvane (default dorvane; src/build.h)
+#                    and the name of its extern "C" entry with the signature of `matrix`
+#                    (default matrix).
 #   STRAIGHTFORWARD  every operation step by step as defined, portable kernels only: the
 #                    reference that the fast build is tested against. The only build that
 #                    DORVANE_NARROW_KERNELS (cmake/DorvaneNarrow.cmake) leaves as it is.
@@ -37,7 +38,7 @@ set(DORVANE_SOURCES
   src/algorithms/factorization_blocked.cpp
   src/algorithms/householder_literal.cpp
   src/algorithms/householder_fast.cpp
-  src/kernels/platform.cpp
+  src/kernels/machine.cpp
   src/kernels/dispatch.cpp
   src/kernels/portable.cpp
   src/kernels/generic.cpp

@@ -18,10 +18,19 @@
 #error "dorvane needs every double operation rounded to double (SSE2 arithmetic, not x87: -msse2 -mfpmath=sse)"
 #endif
 
-// The namespace of this build: test programs link several builds side by side.
-#define dorvane DORVANE_BUILD_NAMESPACE
+// The library's namespace, dorvane, holds each build in a namespace of its own, inline, named by
+// the build (dorvane_build.h): the code, a grep and a debugger all say dorvane::, and the builds
+// that a test program links side by side keep symbols of their own (dorvane::dorvane_reference::,
+// dorvane::dorvane_paths::, ...). Every file opens and closes the library's namespace with these
+// (C++17 has no `namespace dorvane::inline ...`).
+#define DORVANE_NAMESPACE_BEGIN \
+    namespace dorvane {         \
+    inline namespace DORVANE_BUILD_NAMESPACE {
+#define DORVANE_NAMESPACE_END \
+    }                         \
+    }
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace build {
 
 // The straightforward build: every operation step by step as defined, with the portable loops
@@ -36,6 +45,6 @@ constexpr bool kLevelCap = DORVANE_BUILD_LEVEL_CAP != 0;
 constexpr bool kCachePresets = DORVANE_BUILD_CACHE_PRESETS != 0;
 
 }  // namespace build
-}  // namespace dorvane
+DORVANE_NAMESPACE_END
 
 #endif

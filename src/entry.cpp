@@ -9,7 +9,7 @@
 #define DORVANE_REALIGN
 #endif
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 
 int32_t entry(int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols, const double *b, uint32_t b_rows,
               uint32_t b_cols, double *result, double *result2, int32_t *swaps) {
@@ -33,7 +33,7 @@ int32_t entry(int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols, con
     }
 }
 
-}  // namespace dorvane
+DORVANE_NAMESPACE_END
 
 // The export (`matrix` in the shipped library; each test build names its own).
 extern "C" DORVANE_API DORVANE_REALIGN int32_t DORVANE_CALL

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "scratch.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 
 bool scratch_buffer::allocate(uint64_t rows, uint64_t cols) {
     release();
@@ -20,4 +20,4 @@ void scratch_buffer::release() {
     }
 }
 
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

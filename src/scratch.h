@@ -8,7 +8,7 @@
 
 #include "build.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 
 // Raw allocation, provided by exactly one of the allocator sources linked into a build (the
 // process heap in the shipped library). A request of zero bytes succeeds with a non-null pointer.
@@ -33,6 +33,6 @@ private:
     double *data_ = nullptr;
 };
 
-}  // namespace dorvane
+DORVANE_NAMESPACE_END
 
 #endif

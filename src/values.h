@@ -11,7 +11,7 @@
 
 #include "build.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 
 // +0.0 and -0.0 are zero; subnormals, infinities and NaNs are not. Tested on the bits.
 inline bool is_zero(double x) {
@@ -53,6 +53,6 @@ inline void copy_entries(double *dst, const double *src, size_t count) {
     }
 }
 
-}  // namespace dorvane
+DORVANE_NAMESPACE_END
 
 #endif

@@ -10,7 +10,7 @@
 
 #include "build.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 
 // The rows that pivoting and elimination work on: the order-n matrix in `mat`, its companion of
 // n rows by `companion_cols` columns (none when null or 0 columns), and the exchange counter
@@ -90,6 +90,6 @@ int32_t reduce(size_t m, size_t n, const double *operand, double *h, double *r, 
                double *w1);
 
 }  // namespace fast
-}  // namespace dorvane
+DORVANE_NAMESPACE_END
 
 #endif

@@ -11,7 +11,7 @@
 #include "kernels/machine.h"
 #include "values.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace fast {
 namespace {
 
@@ -139,13 +139,13 @@ public:
           sparse_companion_(m != 0 && default_arithmetic && without_negative_zero_or_nan(c, n * m)) {}
 
     // What the steps first .. last - 1 still owe to columns from .. to - 1, and to the companion
-    // and the residues in the steps' own columns when `with_residues` is set. used[s - first] tells
+    // and the residues in the steps' own columns when `panel_done` is set. used[s - first] tells
     // whether step s had a non-zero pivot; the other steps contribute nothing. The rows first + 1
     // .. last - 1, pivot rows of later steps, come first, each up to date before a later row takes
     // it as pivot row, and each row's steps in ascending order (the steps before its group, then
     // those within); then the rows below, in tiles.
-    void apply(size_t first, size_t last, size_t from, size_t to, bool with_residues, const bool *used) const {
-        if (last <= first || (from >= to && !with_residues)) {
+    void apply(size_t first, size_t last, size_t from, size_t to, bool panel_done, const bool *used) const {
+        if (last <= first || (from >= to && !panel_done)) {
             return;
         }
         const step_runs steps(r_, n_, first, last, used);
@@ -153,23 +153,23 @@ public:
         for (size_t g = first + 1; g < last; g += kPivotGroup) {
             const size_t group_end = last - g < kPivotGroup ? last : g + kPivotGroup;
             const step_runs earlier = steps.between(first, g);
-            factors(g, group_end - g, earlier, with_residues, f);
-            combine(g, group_end - g, earlier, from, to, with_residues, f);
+            factors(g, group_end - g, earlier, panel_done, f);
+            combine(g, group_end - g, earlier, from, to, panel_done, f);
             for (size_t i = g + 1; i < group_end; ++i) {
                 const step_runs owed = steps.between(g, i);
-                factors(i, 1, owed, with_residues, f);
-                combine(i, 1, owed, from, to, with_residues, f);
+                factors(i, 1, owed, panel_done, f);
+                combine(i, 1, owed, from, to, panel_done, f);
             }
         }
         column_spans spans;
-        const bool sparse = with_residues && sparse_companion_;
+        const bool sparse = panel_done && sparse_companion_;
         if (sparse) {
             companion_spans(steps, spans);
         }
         for (size_t k0 = last; k0 < n_; k0 += kRowTile) {
             const size_t rows = n_ - k0 < kRowTile ? n_ - k0 : kRowTile;
-            factors(k0, rows, steps, with_residues, f);
-            combine(k0, rows, steps, from, to, with_residues, f, sparse ? &spans : nullptr);
+            factors(k0, rows, steps, panel_done, f);
+            combine(k0, rows, steps, from, to, panel_done, f, sparse ? &spans : nullptr);
         }
     }
 
@@ -273,7 +273,7 @@ private:
 // How many rows n doubles apart a walk can keep in a cache: rows a whole number of lines apart
 // fall into sets / gcd(sets, lines between rows) of its sets, `ways` rows each; otherwise they
 // spread over all of them (SIZE_MAX). (The set count is a power of two, within the bounds of
-// platform.h.)
+// machine.h.)
 size_t rows_kept_in_cache(size_t n, const kernels::cache_geometry &cache) {
     const size_t line = cache.line_bytes / sizeof(double);
     if (n % line != 0) {
@@ -491,4 +491,4 @@ int32_t back_substitute(double *u, double *x, size_t n) {
 }
 
 }  // namespace fast
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

@@ -6,7 +6,7 @@
 #include "kernels/kernels.h"
 #include "values.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace straightforward {
 
 int32_t eliminate(const pivoted_rows &rows) {
@@ -50,4 +50,4 @@ int32_t back_substitute(const double *u, double *x, size_t n) {
 }
 
 }  // namespace straightforward
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

@@ -11,7 +11,7 @@
 #include "kernels/kernels.h"
 #include "values.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace fast {
 namespace {
 
@@ -413,4 +413,4 @@ int32_t factorize(size_t n, const double *a, double *r) {
 }
 
 }  // namespace fast
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

@@ -7,7 +7,7 @@
 #include "dorvane.h"
 #include "values.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace straightforward {
 
 int32_t factorize_rows(size_t n, size_t first, const double *a, double *r) {
@@ -34,4 +34,4 @@ int32_t factorize_rows(size_t n, size_t first, const double *a, double *r) {
 }
 
 }  // namespace straightforward
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

@@ -23,7 +23,7 @@
 #include "kernels/kernels.h"
 #include "values.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace fast {
 namespace {
 
@@ -197,4 +197,4 @@ int32_t reduce(size_t m, size_t n, const double *operand, double *h, double *r, 
 }
 
 }  // namespace fast
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

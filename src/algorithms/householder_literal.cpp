@@ -9,7 +9,7 @@
 #include "operations/operations.h"
 #include "values.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 
 void reflection_vector(size_t m, size_t k, const double *r, size_t ld, double *v, double *s) {
     for (size_t i = 0; i < k; ++i) {
@@ -76,4 +76,4 @@ int32_t reduce(size_t m, size_t n, size_t first, double *h, double *r, double *p
 }
 
 }  // namespace straightforward
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

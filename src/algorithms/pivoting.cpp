@@ -5,7 +5,7 @@
 #include "scratch.h"
 #include "values.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 
 int32_t pivot_rows(uint32_t col, double *mat, uint32_t mat_rows, double *companion, uint32_t companion_cols,
                    bool *exchanged, const size_t *found) {
@@ -63,4 +63,4 @@ int32_t pivot_step(const pivoted_rows &rows, size_t col, const size_t *found) {
     return status;
 }
 
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

@@ -14,7 +14,7 @@
 #define DORVANE_TARGET "avx2"
 #include "kernels/target.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace kernels {
 namespace avx2 {
 namespace {
@@ -55,7 +55,7 @@ constexpr size_t kTransposeBlock = 32;
 #include "kernels/level_table.h"
 
 }  // namespace kernels
-}  // namespace dorvane
+DORVANE_NAMESPACE_END
 
 DORVANE_TARGET_END
 #endif

@@ -18,7 +18,7 @@
 #define DORVANE_TARGET "avx512f"
 #include "kernels/target.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace kernels {
 namespace avx512 {
 namespace {
@@ -148,7 +148,7 @@ inline void store_group(double *dst, size_t n, const group &g) {
 #include "kernels/level_table.h"
 
 }  // namespace kernels
-}  // namespace dorvane
+DORVANE_NAMESPACE_END
 
 DORVANE_TARGET_END
 #endif

@@ -10,7 +10,7 @@
 #include "kernels/levels.h"
 #include "values.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace kernels {
 namespace generic {
 namespace {
@@ -65,4 +65,4 @@ inline void store_group(double *dst, size_t n, const group &g) {
 #include "kernels/level_table.h"
 
 }  // namespace kernels
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

@@ -15,9 +15,9 @@
 #include <stddef.h>
 
 #include "build.h"
-#include "kernels/platform.h"
+#include "kernels/machine.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace kernels {
 
 // The instruction-set levels, X(name) each, in increasing order: each level's CPU runs every
@@ -46,10 +46,12 @@ constexpr int kBuiltLevels = 0 DORVANE_BUILT_LEVELS(DORVANE_LEVEL_COUNT);
 #undef DORVANE_LEVEL_COUNT
 constexpr isa kHighestBuilt = static_cast<isa>(kBuiltLevels - 1);
 
-// The highest level that this CPU and operating system run. Asked of the CPU once per process
-// (the answer never changes), with the caches' geometry (platform.h), and kept with it in one
-// word that every thread may compute and store (machine.h).
-isa cpu_isa();
+// The highest level that this CPU and operating system run (up to the highest built). Asked of the
+// CPU once per process (the answer never changes), with the caches' geometry, and kept with it in
+// one word that every thread may compute and store (machine.h).
+inline isa cpu_isa() {
+    return static_cast<isa>(unpacked_level(machine_word()));
+}
 
 // The level that the kernels of this call use: cpu_isa(); portable in the straightforward
 // build; lowered by the calling thread's cap in the build that tests every level.
@@ -84,7 +86,7 @@ inline const double *triangle_row(const double *u, size_t ld, bool packed, size_
 }
 
 }  // namespace kernels
-}  // namespace dorvane
+DORVANE_NAMESPACE_END
 
 // A kernel's precondition, checked in the test builds (a failed check aborts), assumed in the
 // shipped library.

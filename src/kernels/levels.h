@@ -11,9 +11,9 @@
 #include <stddef.h>
 
 #include "kernels/kernels.h"
-#include "kernels/platform.h"
+#include "kernels/machine.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace kernels {
 
 // portable_level, generic_level, ...: each level's table, defined by its file (level_table.h).
@@ -32,6 +32,6 @@ void solve_upper(size_t n, size_t p, const double *u, size_t ldu, bool packed, d
 }
 
 }  // namespace kernels
-}  // namespace dorvane
+DORVANE_NAMESPACE_END
 
 #endif

@@ -1,19 +1,55 @@
 // SPDX-License-Identifier: MIT
-// What the library asks of the CPU once per process and keeps in its one word: the instruction-set
-// level and the geometry of the first-level data cache and of the second-level cache. The word is
-// in dispatch.cpp; reading the caches from the CPU, bringing them into the bounds of platform.h
-// and packing everything into 32 bits is here (platform.cpp), in pieces that the tests call one
-// by one.
+// What the library knows of the machine it runs on, in one place (machine.cpp): the architecture,
+// the CPU's instruction-set level (kernels.h) and the geometry of its first-level data cache and
+// second-level cache as the blocking models them, asked of the CPU once per process and kept in
+// one word; and whether the caller's floating-point state is IEEE's default. The algorithms
+// receive these as values and test no architecture themselves. Reading the caches from the CPU,
+// bringing them into bounds and packing the word are in pieces that the tests call one by one.
 #ifndef DORVANE_KERNELS_MACHINE_H
 #define DORVANE_KERNELS_MACHINE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
-#include "build.h"
-#include "kernels/platform.h"
+#include <atomic>
 
-namespace dorvane {
+#include "build.h"
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#define DORVANE_X86 1
+#elif defined(__aarch64__) || defined(_M_ARM64)
+#define DORVANE_ARM64 1
+#endif
+
+// The register file that the x86 kernels' shapes are chosen for: defined where they have the wide
+// one of 64-bit x86 (16 general registers; 16 vector registers, 32 with AVX-512), undefined where
+// they have the narrow one of 32-bit x86 (8 of each). The register tiles of the products, the rows
+// of the tiles narrower than one, the widest strips of the back substitution and the AVX-512
+// product's assembly tile all follow it, and nothing else tests the architecture for them. A
+// build that says so (DORVANE_BUILD_NARROW_KERNELS, the CMake option DORVANE_NARROW_KERNELS)
+// compiles the narrow shapes on x86-64, held to the narrow register file, so that the kernels
+// that only the 32-bit library ships run on 64-bit machines too (docs/windows.md). What belongs
+// to the ABI (the width of size_t, the stack's alignment on entry) does not follow it.
+#if (defined(__x86_64__) || defined(_M_X64)) && !DORVANE_BUILD_NARROW_KERNELS
+#define DORVANE_WIDE_REGISTERS 1
+#endif
+#if DORVANE_BUILD_NARROW_KERNELS && !(defined(__x86_64__) || defined(_M_X64))
+#error "the narrow kernels are compiled on x86-64 only: a 32-bit x86 build has them already"
+#endif
+
+DORVANE_NAMESPACE_BEGIN
 namespace kernels {
+
+// ---- The caches -------------------------------------------------------------------------------
+
+// A set-associative cache: `bytes` in all, `ways` lines per set, lines of `line_bytes`.
+struct cache_geometry {
+    size_t bytes;
+    size_t ways;
+    size_t line_bytes;
+
+    size_t sets() const { return bytes / (ways * line_bytes); }
+};
 
 // The two caches the blocking is shaped for.
 struct caches {
@@ -21,10 +57,57 @@ struct caches {
     cache_geometry second;  // second-level cache
 };
 
+// The bounds of every cache geometry the library works with. What the CPU reports is brought into
+// them (within_bounds()), so that whatever it reports, a size derived from a geometry has a
+// maximum known when the library is compiled, and a stack area sized by it stays within the
+// budget. The smallest geometry is that of a CPU with a 16 KiB, 4-way first-level data cache and
+// a 256 KiB, 4-way second level; the largest covers 64 KiB and 4 MiB (second-level caches shared
+// by a cluster of small cores). The sets are always a power of two.
+constexpr size_t kMinLineBytes = 32;
+constexpr size_t kMaxLineBytes = 128;
+constexpr size_t kMinWays = 4;
+constexpr size_t kMaxWays = 24;
+constexpr size_t kMinFirstLevelBytes = size_t{16} << 10;
+constexpr size_t kMaxFirstLevelBytes = size_t{64} << 10;
+constexpr size_t kMinSecondLevelBytes = size_t{256} << 10;
+constexpr size_t kMaxSecondLevelBytes = size_t{4} << 20;
+
 // What the library assumes where the CPU says nothing (other vendors, other architectures, a
 // hypervisor that hides the cache leaves): a first-level data cache of 32 KiB, 8 ways, and a
 // second-level cache of 1 MiB, 8 ways, lines of 64 bytes.
 constexpr caches kDefaultCaches = {{size_t{32} << 10, 8, 64}, {size_t{1} << 20, 8, 64}};
+
+// The first-level data cache and the second-level cache of this CPU, as it reports them (Intel's
+// and AMD's cache leaves), within the bounds above; the defaults where it does not answer, and
+// elsewhere than on x86. Asked of the CPU once per process, with its level, and kept in the
+// machine's word. In the builds with cache presets, the calling thread's preset where it has one.
+cache_geometry first_level_cache();
+cache_geometry second_level_cache();
+
+// The caches as this CPU reports them, in bounds; the defaults where it does not answer. Three
+// steps: the deterministic cache leaves, AMD's older leaves for what those did not describe, and
+// bringing both into bounds.
+caches ask_caches();
+
+// A cache as the CPU describes it, not yet brought into bounds; bytes 0 where it says nothing.
+// From the deterministic cache leaves (Intel's leaf 4, AMD's leaf 0x8000001D: ebx and ecx of one
+// subleaf), and from AMD's older leaves (ecx of 0x80000005 for the first level, of 0x80000006 for
+// the second).
+cache_geometry from_cache_leaf(uint32_t ebx, uint32_t ecx);
+cache_geometry from_amd_first_level(uint32_t ecx);
+cache_geometry from_amd_second_level(uint32_t ecx);
+
+// A reported cache brought into the bounds above for its level (1 or 2): the line a power of two
+// from kMinLineBytes to kMaxLineBytes (else 64 bytes), the ways from kMinWays to kMaxWays, the
+// sets a power of two (rounded down), halved or doubled until the bytes are in the level's bounds.
+// A cache with no bytes or no ways is no answer: the level's default.
+cache_geometry within_bounds(const cache_geometry &reported, int level);
+
+// Only in the build whose cache geometry each thread may choose, defined by that build's own
+// source: the caches the calling thread runs under, or null for the machine's.
+const caches *preset_caches();
+
+// ---- The machine's word -----------------------------------------------------------------------
 
 // The machine's word, 32 bits, 0 until some call has asked the CPU:
 //   bits  0- 2  instruction-set level + 1 (1 portable ... 5 AVX-512), never 0 once asked
@@ -35,36 +118,52 @@ constexpr caches kDefaultCaches = {{size_t{32} << 10, 8, 64}, {size_t{1} << 20, 
 //   bits 19-22  second level: log2 of the sets
 //   bits 23-24  second level: log2 of the line bytes - 5
 //   bits 25-31  zero
-// A cache's bytes are ways * sets * line bytes; the bounds of platform.h keep every field in range.
+// A cache's bytes are ways * sets * line bytes; the bounds above keep every field in range.
 uint32_t pack_machine(int level, const caches &c);
 int unpacked_level(uint32_t word);
 caches unpacked_caches(uint32_t word);
 
-// The machine's word, asked of the CPU on the first call of the process (dispatch.cpp).
-uint32_t machine_word();
+// The word as the process keeps it, 0 until some call has asked. Asking costs a trip to the
+// hypervisor on virtual machines (microseconds), so it is asked once; threads that ask at the
+// same time compute the same value and store it atomically. 32 bits, so that the word is
+// lock-free on 32-bit x86 too. Every kernel call reads it (machine_word()): declared hidden, as
+// every name of the library is, so that a shared library reads it directly and not through its
+// table of global addresses.
+#if defined(__GNUC__) && !defined(_WIN32)
+__attribute__((visibility("hidden")))
+#endif
+extern std::atomic<uint32_t> kept_machine_word;
 
-// A cache as the CPU describes it, not yet brought into bounds; bytes 0 where it says nothing.
-// From the deterministic cache leaves (Intel's leaf 4, AMD's leaf 0x8000001D: ebx and ecx of one
-// subleaf), and from AMD's older leaves (ecx of 0x80000005 for the first level, of 0x80000006 for
-// the second).
-cache_geometry from_cache_leaf(uint32_t ebx, uint32_t ecx);
-cache_geometry from_amd_first_level(uint32_t ecx);
-cache_geometry from_amd_second_level(uint32_t ecx);
+// Asks the CPU its instruction-set level (up to the highest level built) and its caches, packs
+// them and keeps the word; returns it.
+uint32_t ask_machine_word();
 
-// A reported cache brought into the bounds of platform.h for its level (1 or 2): the line a power
-// of two from kMinLineBytes to kMaxLineBytes (else 64 bytes), the ways from kMinWays to kMaxWays,
-// the sets a power of two (rounded down), halved or doubled until the bytes are in the level's
-// bounds. A cache with no bytes or no ways is no answer: the level's default.
-cache_geometry within_bounds(const cache_geometry &reported, int level);
+// The machine's word, asked of the CPU on the first call of the process. Read on every kernel
+// call (kernels::active_isa()): the test here, the asking out of line.
+inline uint32_t machine_word() {
+    const uint32_t word = kept_machine_word.load(std::memory_order_relaxed);
+    return word != 0 ? word : ask_machine_word();
+}
 
-// The caches as this CPU reports them, in bounds; the defaults where it does not answer.
-caches ask_caches();
+// ---- The caller's arithmetic ------------------------------------------------------------------
 
-// Only in the build whose cache geometry each thread may choose, defined by that build's own
-// source: the caches the calling thread runs under, or null for the machine's.
-const caches *preset_caches();
+// The bits of the floating-point control register that change a result. x86 (MXCSR): the
+// rounding control (13-14), flush to zero (15), denormals are zero (6). ARM64 (FPCR): the rounding
+// mode (22-23), flush to zero (24), default NaN (25), and, where the CPU has the alternate
+// floating-point behaviour, input flush to zero (0) and alternate handling (1), which read as
+// zero elsewhere.
+constexpr uint32_t kResultBitsMxcsr = 0xE040u;
+constexpr uint64_t kResultBitsFpcr = 0x03C00003u;
+
+// Whether the arithmetic is IEEE's default: rounding to nearest, subnormals neither flushed nor
+// read as zero, NaNs carried through (the caller's floating-point state, which the library never
+// changes). Asked of the floating-point control register on every call, since the caller may
+// change it between calls; on other architectures the state is not asked, and the answer is no.
+// The fast paths that rely on the default arithmetic (a sum from +0.0 never becomes -0.0, x + 0.0
+// is x) step aside when it is not.
+bool default_arithmetic();
 
 }  // namespace kernels
-}  // namespace dorvane
+DORVANE_NAMESPACE_END
 
 #endif

@@ -4,7 +4,7 @@
 #include "kernels/levels.h"
 #include "values.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace kernels {
 namespace portable {
 namespace {
@@ -145,4 +145,4 @@ void solve_upper(size_t n, size_t p, const double *u, size_t ldu, bool packed, d
 #include "kernels/level_table.h"
 
 }  // namespace kernels
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

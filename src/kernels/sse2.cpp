@@ -13,7 +13,7 @@
 #define DORVANE_TARGET "sse2"
 #include "kernels/target.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace kernels {
 namespace sse2 {
 namespace {
@@ -55,7 +55,7 @@ constexpr size_t kTransposeBlock = 32;
 #include "kernels/level_table.h"
 
 }  // namespace kernels
-}  // namespace dorvane
+DORVANE_NAMESPACE_END
 
 DORVANE_TARGET_END
 #endif

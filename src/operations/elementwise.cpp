@@ -3,7 +3,7 @@
 #include "kernels/kernels.h"
 #include "operations/operations.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace {
 
 size_t elements(uint32_t rows, uint32_t cols) {
@@ -14,7 +14,7 @@ size_t elements(uint32_t rows, uint32_t cols) {
 // merge the comparisons of neighbouring fields, the loads would have to wait for those stores
 // to reach the cache (a failed store-to-load forward costs more than a small sum). A count
 // passed through an empty asm is a value of its own, so every comparison stays 32 bits wide.
-uint32_t single_count(uint32_t count) {
+uint32_t unmerged_count(uint32_t count) {
 #if defined(__GNUC__)
     __asm__("" : "+r"(count));
 #endif
@@ -22,11 +22,11 @@ uint32_t single_count(uint32_t count) {
 }
 
 bool same_shape(const call_args &args) {
-    return args.b_rows == single_count(args.a_rows) && args.b_cols == args.a_cols;
+    return args.b_rows == unmerged_count(args.a_rows) && args.b_cols == args.a_cols;
 }
 
 bool is_scalar(uint32_t rows, uint32_t cols) {
-    return single_count(rows) == 1 && cols == 1;
+    return unmerged_count(rows) == 1 && cols == 1;
 }
 
 // '+' and '-': the same checks, then one kernel over all elements.
@@ -67,4 +67,4 @@ int32_t scale(const call_args &args) {
     return MATRIX_OK;
 }
 
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

@@ -6,7 +6,7 @@
 #include "scratch.h"
 #include "values.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace {
 
 // Checks and copies shared by 'v' and 't'; afterwards all work happens in result and result2.
@@ -126,4 +126,4 @@ int32_t invert(const call_args &args) {
     return build::kStraightforward ? straightforward::back_substitute(u, x, n) : fast::back_substitute(u, x, n);
 }
 
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

@@ -4,7 +4,7 @@
 #include "operations/operations.h"
 #include "values.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 
 int32_t factorize(const call_args &args) {
     if (!one_operand_given(args)) {
@@ -26,4 +26,4 @@ int32_t factorize(const call_args &args) {
     return fast::factorize(input.rows, input.data, args.result);
 }
 
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

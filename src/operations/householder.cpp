@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // 'h': Householder reduction A = Q R, into result (Q, m x m) and result2 (R, m x n).
 #include "algorithms/algorithms.h"
-#include "kernels/platform.h"
+#include "kernels/machine.h"
 #include "operations/operations.h"
 #include "scratch.h"
 #include "values.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 
 int32_t householder(const call_args &args) {
     if (args.a == nullptr && args.b == nullptr) {
@@ -43,4 +43,4 @@ int32_t householder(const call_args &args) {
     return straightforward::reduce(m, n, 0, args.result, args.result2, running.data(), vector.data());
 }
 
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

@@ -10,7 +10,7 @@
 #include "build.h"
 #include "dorvane.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 
 // The library's own entry: everything `matrix` does (the counter reset, the case folding, the
 // dispatch, the operation with its checks). The export only wraps it, and operations built on
@@ -89,6 +89,6 @@ int32_t invert(const call_args &args);         // 'i'
 int32_t factorize(const call_args &args);      // 'f'
 int32_t householder(const call_args &args);    // 'h'
 
-}  // namespace dorvane
+DORVANE_NAMESPACE_END
 
 #endif

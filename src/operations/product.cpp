@@ -5,7 +5,7 @@
 #include "operations/operations.h"
 #include "scratch.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 
 int32_t multiply(const call_args &args) {
     if (int32_t status = check_two_operands(args)) {
@@ -35,4 +35,4 @@ int32_t multiply(const call_args &args) {
     return MATRIX_OK;
 }
 
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

@@ -3,7 +3,7 @@
 #include "kernels/kernels.h"
 #include "operations/operations.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 
 int32_t transpose(const call_args &args) {
     if (!one_operand_given(args)) {
@@ -24,4 +24,4 @@ int32_t transpose(const call_args &args) {
     return MATRIX_OK;
 }
 
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

@@ -12,7 +12,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace {
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -58,4 +58,4 @@ void scratch_release(void *block) {
 #endif
 }
 
-}  // namespace dorvane
+DORVANE_NAMESPACE_END

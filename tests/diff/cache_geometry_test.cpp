@@ -15,7 +15,7 @@
 #include "matrix_testing.h"
 
 // The internals of the build that tests every level: this file is compiled with that build's
-// header of which build it is, so `dorvane` below names that build's namespace.
+// header of which build it is, so `dorvane::` below reaches that build's inline namespace.
 #include "kernels/kernels.h"
 #include "kernels/machine.h"
 
@@ -36,7 +36,7 @@ bool same(const cache_geometry &x, const cache_geometry &y) {
     return x.bytes == y.bytes && x.ways == y.ways && x.line_bytes == y.line_bytes;
 }
 
-// Within the bounds of platform.h for its level, with a power-of-two count of sets that make up
+// Within the bounds of machine.h for its level, with a power-of-two count of sets that make up
 // its bytes exactly.
 std::string out_of_bounds(const cache_geometry &c, int level) {
     const size_t min_bytes = level == 1 ? k::kMinFirstLevelBytes : k::kMinSecondLevelBytes;

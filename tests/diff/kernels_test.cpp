@@ -20,9 +20,9 @@
 
 // The kernel tables of the build that tests every level (level_tables, indexed by level as
 // dorvane_paths_cpu_level() counts them): this file is compiled with that build's header of which
-// build it is, so `dorvane` below names that build's namespace.
+// build it is, so `dorvane::` below reaches that build's inline namespace.
 #include "kernels/levels.h"
-#include "kernels/platform.h"
+#include "kernels/machine.h"
 
 namespace {
 

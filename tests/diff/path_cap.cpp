@@ -6,7 +6,7 @@
 #include "kernels/kernels.h"
 #include "operations/operations.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace kernels {
 namespace {
 thread_local isa cap = kHighestBuilt;
@@ -15,7 +15,7 @@ thread_local isa cap = kHighestBuilt;
 isa level_cap() { return cap; }
 
 }  // namespace kernels
-}  // namespace dorvane
+DORVANE_NAMESPACE_END
 
 extern "C" int32_t dorvane_paths_matrix_at(int32_t level, int32_t op, const double *a, uint32_t a_rows,
                                            uint32_t a_cols, const double *b, uint32_t b_rows,

@@ -8,7 +8,7 @@
 #include "cache_presets.h"
 #include "kernels/machine.h"
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace kernels {
 namespace {
 
@@ -33,7 +33,7 @@ const caches *preset_caches() {
 }
 
 }  // namespace kernels
-}  // namespace dorvane
+DORVANE_NAMESPACE_END
 
 // The calling thread's cache geometry from now on (an index into kCachePresetNames); returns the
 // one it had. An index outside the presets is a fault of the test: it aborts.

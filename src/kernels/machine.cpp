@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The machine's facts that the algorithms receive as values (platform.h), and the cache geometry
-// as the CPU reports it, brought into bounds and packed into the machine's word (machine.h).
-#include "kernels/platform.h"
-
+// The machine's facts (machine.h): the CPU's level and caches as the CPU answers, the caches
+// brought into bounds and packed with the level into the machine's word, and the caller's
+// arithmetic as the floating-point control register holds it.
 #include "kernels/machine.h"
+
+#include "kernels/kernels.h"
 
 #if defined(DORVANE_X86)
 #include <xmmintrin.h>
@@ -12,7 +13,7 @@
 #endif
 #endif
 
-namespace dorvane {
+DORVANE_NAMESPACE_BEGIN
 namespace kernels {
 namespace {
 
@@ -72,6 +73,139 @@ size_t amd_ways(uint32_t code, size_t bytes, size_t line) {
         return line != 0 ? bytes / line : 0;
     }
     return ways[code];
+}
+
+#if defined(DORVANE_X86) && defined(__GNUC__)
+// Who made the CPU, and the highest standard and extended leaves it answers.
+struct cpu_vendor {
+    bool intel;
+    bool amd;  // or Hygon, whose leaves are AMD's
+    unsigned max_leaf;
+    unsigned max_extended;
+};
+
+cpu_vendor ask_vendor() {
+    unsigned eax = 0;
+    // The vendor's name in ebx, edx, ecx ("GenuineIntel", "AuthenticAMD", "HygonGenuine"),
+    // compared as the registers hold it: the DLL calls no string functions of a runtime.
+    unsigned vendor[3] = {0, 0, 0};
+    const unsigned max_leaf = __get_cpuid_max(0, nullptr);
+    if (max_leaf != 0) {
+        __cpuid(0, eax, vendor[0], vendor[2], vendor[1]);
+    }
+    const auto vendor_is = [&vendor](unsigned b, unsigned d, unsigned c) {
+        return vendor[0] == b && vendor[1] == d && vendor[2] == c;
+    };
+    const bool intel = vendor_is(signature_INTEL_ebx, signature_INTEL_edx, signature_INTEL_ecx);
+    const bool amd = vendor_is(signature_AMD_ebx, signature_AMD_edx, signature_AMD_ecx) ||
+                     vendor_is(0x6f677948u, 0x6e65476eu, 0x656e6975u);  // "Hygo" "nGen" "uine"
+    return {intel, amd, max_leaf, __get_cpuid_max(0x80000000u, nullptr)};
+}
+
+// The first step: the first-level data cache and the second-level cache as the deterministic
+// cache leaves describe them (Intel's leaf 4; AMD's leaf 0x8000001D, where the CPU has the
+// topology extensions); bytes 0 for a level they do not describe, or where there are none.
+caches from_deterministic_leaves(const cpu_vendor &cpu) {
+    cache_geometry first{0, 0, 0};
+    cache_geometry second{0, 0, 0};
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    unsigned leaf = 0;
+    if (cpu.intel && cpu.max_leaf >= 4) {
+        leaf = 4;
+    } else if (cpu.amd && cpu.max_extended >= 0x8000001Du &&
+               __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 &&
+               (ecx & (1u << 22)) != 0) {  // topology extensions: leaf 0x8000001D
+        leaf = 0x8000001Du;
+    }
+    // The subleaves list the caches until one of type 0; a hypervisor may repeat one forever.
+    for (unsigned sub = 0; leaf != 0 && sub < 16; ++sub) {
+        __cpuid_count(leaf, sub, eax, ebx, ecx, edx);
+        const unsigned type = eax & 0x1f;  // 1 data, 2 instructions, 3 unified
+        const unsigned cache_level = (eax >> 5) & 0x7;
+        if (type == 0) {
+            break;
+        }
+        if (type == 2) {
+            continue;
+        }
+        if (cache_level == 1 && first.bytes == 0) {
+            first = from_cache_leaf(ebx, ecx);
+        } else if (cache_level == 2 && second.bytes == 0) {
+            second = from_cache_leaf(ebx, ecx);
+        }
+    }
+    return {first, second};
+}
+
+// The second step, on AMD's CPUs: AMD's older leaves, for the levels that leaf 0x8000001D did
+// not describe or where it is missing.
+caches with_amd_older_leaves(const cpu_vendor &cpu, const caches &reported) {
+    caches c = reported;
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (c.first.bytes == 0 && cpu.max_extended >= 0x80000005u) {
+        __cpuid(0x80000005u, eax, ebx, ecx, edx);
+        c.first = from_amd_first_level(ecx);
+    }
+    if (c.second.bytes == 0 && cpu.max_extended >= 0x80000006u) {
+        __cpuid(0x80000006u, eax, ebx, ecx, edx);
+        c.second = from_amd_second_level(ecx);
+    }
+    return c;
+}
+#endif
+
+// The last step: both caches brought into bounds, each for its level; the defaults where the CPU
+// did not answer.
+caches caches_within_bounds(const caches &reported) {
+    return {within_bounds(reported.first, 1), within_bounds(reported.second, 2)};
+}
+
+// The CPU's level, asked of the CPU itself: its feature flags, and whether the operating system
+// saves the registers of the wider levels (XCR0). Only locals: nothing here depends on start-up
+// code of a runtime having run.
+isa ask_cpu() {
+#if defined(DORVANE_X86) && defined(__GNUC__)
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (edx & bit_SSE2) == 0) {
+        return isa::generic;
+    }
+    const bool os_saves_state = (ecx & bit_OSXSAVE) != 0 && (ecx & bit_AVX) != 0;
+    if (!os_saves_state) {
+        return isa::sse2;
+    }
+    unsigned xcr0_low = 0;
+    unsigned xcr0_high = 0;
+    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+    const unsigned ymm_state = 0x6;   // SSE and AVX state
+    const unsigned zmm_state = 0xe6;  // and the opmask and both halves of the AVX-512 registers
+    unsigned leaf7_ebx = 0;
+    if (__get_cpuid_count(7, 0, &eax, &leaf7_ebx, &ecx, &edx) == 0) {
+        return isa::sse2;
+    }
+    if ((leaf7_ebx & bit_AVX512F) != 0 && (xcr0_low & zmm_state) == zmm_state) {
+        return isa::avx512;
+    }
+    if ((leaf7_ebx & bit_AVX2) != 0 && (xcr0_low & ymm_state) == ymm_state) {
+        return isa::avx2;
+    }
+    return isa::sse2;
+#else
+    return isa::generic;
+#endif
+}
+
+// The level the library runs at most: the CPU's, or the highest built where the CPU runs more.
+isa clamp(isa level) {
+    return level > kHighestBuilt ? kHighestBuilt : level;
 }
 
 }  // namespace
@@ -138,64 +272,15 @@ cache_geometry within_bounds(const cache_geometry &reported, int level) {
 }
 
 caches ask_caches() {
-    cache_geometry first{0, 0, 0};
-    cache_geometry second{0, 0, 0};
+    caches reported{{0, 0, 0}, {0, 0, 0}};
 #if defined(DORVANE_X86) && defined(__GNUC__)
-    unsigned eax = 0;
-    unsigned ebx = 0;
-    unsigned ecx = 0;
-    unsigned edx = 0;
-    // The vendor's name in ebx, edx, ecx ("GenuineIntel", "AuthenticAMD", "HygonGenuine"),
-    // compared as the registers hold it: the DLL calls no string functions of a runtime.
-    unsigned vendor[3] = {0, 0, 0};
-    const unsigned max_leaf = __get_cpuid_max(0, nullptr);
-    if (max_leaf != 0) {
-        __cpuid(0, eax, vendor[0], vendor[2], vendor[1]);
-    }
-    const auto vendor_is = [&vendor](unsigned b, unsigned d, unsigned c) {
-        return vendor[0] == b && vendor[1] == d && vendor[2] == c;
-    };
-    const bool intel = vendor_is(signature_INTEL_ebx, signature_INTEL_edx, signature_INTEL_ecx);
-    const bool amd = vendor_is(signature_AMD_ebx, signature_AMD_edx, signature_AMD_ecx) ||
-                     vendor_is(0x6f677948u, 0x6e65476eu, 0x656e6975u);  // "Hygo" "nGen" "uine"
-    const unsigned max_extended = __get_cpuid_max(0x80000000u, nullptr);
-    unsigned leaf = 0;
-    if (intel && max_leaf >= 4) {
-        leaf = 4;
-    } else if (amd && max_extended >= 0x8000001Du && __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 &&
-               (ecx & (1u << 22)) != 0) {  // topology extensions: leaf 0x8000001D
-        leaf = 0x8000001Du;
-    }
-    // The subleaves list the caches until one of type 0; a hypervisor may repeat one forever.
-    for (unsigned sub = 0; leaf != 0 && sub < 16; ++sub) {
-        __cpuid_count(leaf, sub, eax, ebx, ecx, edx);
-        const unsigned type = eax & 0x1f;  // 1 data, 2 instructions, 3 unified
-        const unsigned cache_level = (eax >> 5) & 0x7;
-        if (type == 0) {
-            break;
-        }
-        if (type == 2) {
-            continue;
-        }
-        if (cache_level == 1 && first.bytes == 0) {
-            first = from_cache_leaf(ebx, ecx);
-        } else if (cache_level == 2 && second.bytes == 0) {
-            second = from_cache_leaf(ebx, ecx);
-        }
-    }
-    // AMD's older leaves, for the levels that leaf 0x8000001D did not describe or where it is missing.
-    if (amd) {
-        if (first.bytes == 0 && max_extended >= 0x80000005u) {
-            __cpuid(0x80000005u, eax, ebx, ecx, edx);
-            first = from_amd_first_level(ecx);
-        }
-        if (second.bytes == 0 && max_extended >= 0x80000006u) {
-            __cpuid(0x80000006u, eax, ebx, ecx, edx);
-            second = from_amd_second_level(ecx);
-        }
+    const cpu_vendor cpu = ask_vendor();
+    reported = from_deterministic_leaves(cpu);
+    if (cpu.amd) {
+        reported = with_amd_older_leaves(cpu, reported);
     }
 #endif
-    return {within_bounds(first, 1), within_bounds(second, 2)};
+    return caches_within_bounds(reported);
 }
 
 cache_geometry first_level_cache() {
@@ -228,5 +313,14 @@ bool default_arithmetic() {
 #endif
 }
 
+std::atomic<uint32_t> kept_machine_word{0};
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "the machine's word needs no lock");
+
+uint32_t ask_machine_word() {
+    const uint32_t word = pack_machine(static_cast<int>(clamp(ask_cpu())), ask_caches());
+    kept_machine_word.store(word, std::memory_order_relaxed);
+    return word;
+}
+
 }  // namespace kernels
-}  // namespace dorvane
+DORVANE_NAMESPACE_END
