@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The algorithms behind the operations, on raw buffers. Each fast algorithm gives the bits of its
-// straightforward counterpart, which reads like the definition; build::kStraightforward says
+// straightforward counterpart, which reads like the documented sequence (dorvane.h); build::kStraightforward says
 // which of the two an operation runs.
 #ifndef DORVANE_ALGORITHMS_H
 #define DORVANE_ALGORITHMS_H

@@ -16,7 +16,7 @@ namespace fast {
 namespace {
 
 // Blocked elimination. Columns are eliminated in panels of kPanel steps, each panel in strips
-// of kStrip steps. Inside a strip each step runs as in the definition, except that its
+// of kStrip steps. Inside a strip each step runs as documented (dorvane.h), except that its
 // combinations reach only the strip's own columns at once; the rest of the panel receives a
 // strip's combinations when the strip is done, and the columns right of the panel and the
 // companion receive the panel's combinations when the panel is done: each element in step
@@ -33,8 +33,8 @@ constexpr size_t kPanel = 64;   // steps per panel: the inner dimension of the l
 constexpr size_t kStrip = 8;    // steps per strip inside a panel (16 ran slower, 4 no faster)
 // Steps left at the end, without companion, that are eliminated at once, without delayed updates.
 constexpr size_t kUnblockedTail = 64;
-// Rows whose factors are gathered at once, in a kRowTile x kPanel tile on the stack (48 KiB; with
-// the product's packed block of 16 KiB and the frames, under 70 KiB). Each delayed update packs
+// Rows whose factors are gathered at once, in a kRowTile x kPanel tile of the work area below
+// (48 KiB, all of it). Each delayed update packs
 // the pivot rows' blocks once per tile of rows: 96 rows (16 register tiles of 6) share each
 // packing, half again as many as 64 did.
 constexpr size_t kRowTile = 96;

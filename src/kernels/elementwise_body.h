@@ -67,7 +67,7 @@ struct subtract_op {
     double scalar(double x, double y) const { return x - y; }
 };
 
-// s * x, the scalar first as in the definition.
+// s * x, the scalar first as documented (dorvane.h).
 struct scale_op {
     double s;
     vec vs;
