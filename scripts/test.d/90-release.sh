@@ -17,8 +17,9 @@
 #   source         the library built from the unpacked source archive gives the tarball's bytes
 #   wheels         contents, tags, RECORD, the bundled library bytes; the Linux wheel installed
 #                  into a fresh virtual environment and the Python tests run against it
-#   NuGet          the package's assembly and native library used by the README's C# example,
-#                  compiled with mcs and run under mono
+#   NuGet          the assembly references mscorlib alone; the C# tests and the README's C#
+#                  example compiled against it with the 4.7.2 reference assemblies and run under
+#                  mono with the package's native library; the native libraries are the archives'
 #   SHA256SUMS     checked; the build information names the compilers
 #
 # DORVANE_WIN32_RUNNER: a command that runs a 32-bit Windows program, `RUNNER program.exe`, in
@@ -350,22 +351,29 @@ CHECK
 say "user test: Dorvane.$version.nupkg"
 nupkg="$(unpack "Dorvane.$version.nupkg")"
 need "$nupkg" Dorvane.nuspec "[Content_Types].xml" _rels/.rels lib/net472/Dorvane.dll LICENSE.txt \
-  runtimes/win-x86/native/dorvane.dll runtimes/win-x64/native/dorvane.dll runtimes/linux-x64/native/libdorvane.so
+  runtimes/win-x86/native/dorvane.dll runtimes/win-x64/native/dorvane.dll runtimes/linux-x64/native/libdorvane.so \
+  runtimes/linux-arm64/native/libdorvane.so
 grep -q "<version>$version</version>" "$nupkg/Dorvane.nuspec" || fail "Dorvane.nuspec: the version is not $version"
-grep -q '<dependency id="System.Memory"' "$nupkg/Dorvane.nuspec" || fail "Dorvane.nuspec: no System.Memory dependency"
+! grep -n '<dependency ' "$nupkg/Dorvane.nuspec" || fail "Dorvane.nuspec declares a dependency (above); the assembly uses none"
+sh tests/dotnet/check_assembly.sh "$nupkg/lib/net472/Dorvane.dll"
 for pair in win-x86/native/dorvane.dll:windows-x86.zip/dorvane-$version-windows-x86/bin/dorvane.dll \
             win-x64/native/dorvane.dll:windows-x64.zip/dorvane-$version-windows-x64/bin/dorvane.dll \
-            linux-x64/native/libdorvane.so:linux-x86_64.tar.gz/dorvane-$version-linux-x86_64/$so; do
+            linux-x64/native/libdorvane.so:linux-x86_64.tar.gz/dorvane-$version-linux-x86_64/$so \
+            linux-arm64/native/libdorvane.so:linux-aarch64.tar.gz/dorvane-$version-linux-aarch64/$so; do
   cmp "$nupkg/runtimes/${pair%%:*}" "$work/user-dorvane-$version-${pair#*:}" ||
     fail "Dorvane.$version.nupkg runtimes/${pair%%:*} is not the bytes of the archive's library"
 done
 mkdir "$work/csharp"
 cp "$nupkg/lib/net472/Dorvane.dll" "$nupkg/runtimes/linux-x64/native/libdorvane.so" "$work/csharp/"
-mcs -warn:4 -warnaserror -r:"$work/csharp/Dorvane.dll" -out:"$work/csharp/Example.exe" docs/guides/snippets/example.cs
+mcs -noconfig -sdk:4.7.2-api -warn:4 -warnaserror -r:"$work/csharp/Dorvane.dll" -out:"$work/csharp/Example.exe" \
+  docs/guides/snippets/example.cs
+mcs -noconfig -sdk:4.7.2-api -unsafe -warn:4 -warnaserror -r:"$work/csharp/Dorvane.dll" -out:"$work/csharp/DorvaneTests.exe" \
+  tests/dotnet/DorvaneTests.cs
 (cd "$work/csharp" && mono ./Example.exe) > "$work/csharp/example.out"
 diff -u docs/guides/snippets/example-cs.out "$work/csharp/example.out" ||
   fail "the C# example with the NuGet package's assembly and libdorvane.so printed something else"
-echo "nupkg: the README's C# example, compiled against lib/net472/Dorvane.dll, ran under mono with runtimes/linux-x64/native/libdorvane.so"
+(cd "$work/csharp" && LD_LIBRARY_PATH=. mono ./DorvaneTests.exe) || fail "the C# tests against the NuGet package's assembly"
+echo "nupkg: the C# tests and the README's C# example, compiled against lib/net472/Dorvane.dll, ran under mono with runtimes/linux-x64/native/libdorvane.so"
 
 say "SHA256SUMS and build information"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "dist/SHA256SUMS does not match the files"
