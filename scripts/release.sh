@@ -8,7 +8,8 @@
 #                                                         the shared library, headers, CMake package,
 #                                                         pkg-config file
 #   dorvane-<version>.tar.gz                              the source (git archive)
-#   dorvane-<version>-py3-none-<platform>.whl             Python wheels: win32, win_amd64, Linux x86-64
+#   dorvane-<version>-py3-none-<platform>.whl             Python wheels: win32, win_amd64, Linux x86-64,
+#                                                         Linux aarch64
 #   Dorvane.<version>.nupkg                               the .NET binding and the four native libraries
 #   dorvane-<version>-build-info.txt                      the commit, compilers and Debian package versions
 #   SHA256SUMS                                            over all of the above
@@ -157,9 +158,12 @@ so_file="libdorvane.so.$version"
 so_name="libdorvane.so.$(part MAJOR)"
 linux_tag=$(kit linux-tag "$trees/linux-x86_64/stage/lib/$so_file" x86_64)
 echo "Linux x86-64 wheel: $linux_tag"
+aarch64_tag=$(kit linux-tag "$trees/linux-aarch64/stage/lib/$so_file" aarch64)
+echo "Linux aarch64 wheel: $aarch64_tag"
 kit wheel "$dist" win32 "$trees/windows-x86/stage/bin/dorvane.dll" dorvane.dll "$metadata" "$package" LICENSE
 kit wheel "$dist" win_amd64 "$trees/windows-x64/stage/bin/dorvane.dll" dorvane.dll "$metadata" "$package" LICENSE
 kit wheel "$dist" "${linux_tag%% *}" "$trees/linux-x86_64/stage/lib/$so_file" "$so_name" "$metadata" "$package" LICENSE
+kit wheel "$dist" "${aarch64_tag%% *}" "$trees/linux-aarch64/stage/lib/$so_file" "$so_name" "$metadata" "$package" LICENSE
 
 # NuGet: the binding compiled with Mono's compiler against the .NET Framework 4.7.2 reference
 # assemblies, mscorlib alone (-noconfig -sdk:4.7.2-api), without DORVANE_SPAN: the assembly
@@ -218,7 +222,7 @@ step "build information and checksums"
   echo "commit $commit"
   echo "SOURCE_DATE_EPOCH $SOURCE_DATE_EPOCH"
   echo "Linux x86-64 wheel tag: $linux_tag"
-  echo "Linux aarch64 library: $(kit linux-tag "$trees/linux-aarch64/stage/lib/$so_file" aarch64 | cut -d' ' -f2-)"
+  echo "Linux aarch64 wheel tag: $aarch64_tag"
   echo
   echo "Compilers:"
   for compiler in g++ i686-w64-mingw32-g++-posix x86_64-w64-mingw32-g++-posix aarch64-linux-gnu-g++ \
