@@ -369,7 +369,7 @@ PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1 PIP_ROOT_USER_ACTION=ignore \
 x86_library="$work/user-dorvane-$version-linux-x86_64.tar.gz/dorvane-$version-linux-x86_64/$so"
 (cd "$work" && DORVANE_LIBRARY="$x86_library" DORVANE_TEST_INSTALLED=1 PYTHONPATH="$work/aarch64-site" \
    "$work/venv/bin/python" -m pytest -p no:cacheprovider -q \
-   --deselect "$root/python/tests/test_package.py::test_installed_package_carries_and_loads_its_library" \
+   -k "not test_installed_package_carries_and_loads_its_library" \
    "$root/python/tests" | tail -n 2)
 (cd "$work" && PYTHONPATH="$work/aarch64-site" "$work/venv/bin/python" - "$version" "$work/aarch64-site" \
    "$work/user-dorvane-$version-linux-aarch64.tar.gz/dorvane-$version-linux-aarch64/$so" <<'CHECK'
