@@ -8,8 +8,9 @@
 #                                                         the shared library, headers, CMake package,
 #                                                         pkg-config file
 #   dorvane-<version>.tar.gz                              the source (git archive)
-#   dorvane-<version>-py3-none-<platform>.whl             Python wheels: win32, win_amd64, Linux x86-64
-#   Dorvane.<version>.nupkg                               the .NET binding and the three native libraries
+#   dorvane-<version>-py3-none-<platform>.whl             Python wheels: win32, win_amd64, Linux x86-64,
+#                                                         Linux aarch64
+#   Dorvane.<version>.nupkg                               the .NET binding and the four native libraries
 #   dorvane-<version>-build-info.txt                      the commit, compilers and Debian package versions
 #   SHA256SUMS                                            over all of the above
 #
@@ -157,18 +158,21 @@ so_file="libdorvane.so.$version"
 so_name="libdorvane.so.$(part MAJOR)"
 linux_tag=$(kit linux-tag "$trees/linux-x86_64/stage/lib/$so_file" x86_64)
 echo "Linux x86-64 wheel: $linux_tag"
+aarch64_tag=$(kit linux-tag "$trees/linux-aarch64/stage/lib/$so_file" aarch64)
+echo "Linux aarch64 wheel: $aarch64_tag"
 kit wheel "$dist" win32 "$trees/windows-x86/stage/bin/dorvane.dll" dorvane.dll "$metadata" "$package" LICENSE
 kit wheel "$dist" win_amd64 "$trees/windows-x64/stage/bin/dorvane.dll" dorvane.dll "$metadata" "$package" LICENSE
 kit wheel "$dist" "${linux_tag%% *}" "$trees/linux-x86_64/stage/lib/$so_file" "$so_name" "$metadata" "$package" LICENSE
+kit wheel "$dist" "${aarch64_tag%% *}" "$trees/linux-aarch64/stage/lib/$so_file" "$so_name" "$metadata" "$package" LICENSE
 
-# NuGet: the binding compiled with Mono's compiler. Mono's netstandard.dll is a facade that
-# forwards to its own class library, not a reference assembly for netstandard2.1, so the binding
-# targets the .NET Framework 4.7.2 profile with the System.Memory dependency for Span<T>.
+# NuGet: the binding compiled with Mono's compiler against the .NET Framework 4.7.2 reference
+# assemblies, mscorlib alone (-noconfig -sdk:4.7.2-api), without DORVANE_SPAN: the assembly
+# references mscorlib only, which every .NET runtime has, and the package declares no dependency.
 step "the NuGet package"
 nuget="$trees/nuget"
 rm -rf "$nuget"
 mkdir -p "$nuget/lib/net472" "$nuget/runtimes/win-x86/native" "$nuget/runtimes/win-x64/native" \
-         "$nuget/runtimes/linux-x64/native" "$nuget/_rels"
+         "$nuget/runtimes/linux-x64/native" "$nuget/runtimes/linux-arm64/native" "$nuget/_rels"
 cat > "$trees/AssemblyInfo.cs" <<EOF
 // Written by scripts/release.sh: the version of dorvane.h.
 [assembly: System.Reflection.AssemblyVersion("$version.0")]
@@ -176,12 +180,13 @@ cat > "$trees/AssemblyInfo.cs" <<EOF
 [assembly: System.Reflection.AssemblyInformationalVersion("$version")]
 [assembly: System.Reflection.AssemblyProduct("dorvane")]
 EOF
-(cd "$trees" && mcs -unsafe -optimize+ -warn:4 -warnaserror -target:library -out:nuget/lib/net472/Dorvane.dll \
+(cd "$trees" && mcs -noconfig -sdk:4.7.2-api -unsafe -optimize+ -warn:4 -warnaserror -target:library -out:nuget/lib/net472/Dorvane.dll \
    AssemblyInfo.cs "$root/bindings/dotnet/Dorvane.cs")
 kit fix-assembly "$nuget/lib/net472/Dorvane.dll"
 cp "$trees/windows-x86/stage/bin/dorvane.dll" "$nuget/runtimes/win-x86/native/"
 cp "$trees/windows-x64/stage/bin/dorvane.dll" "$nuget/runtimes/win-x64/native/"
 cp "$trees/linux-x86_64/stage/lib/$so_file" "$nuget/runtimes/linux-x64/native/libdorvane.so"
+cp "$trees/linux-aarch64/stage/lib/$so_file" "$nuget/runtimes/linux-arm64/native/libdorvane.so"
 cp LICENSE "$nuget/LICENSE.txt"
 cat > "$nuget/Dorvane.nuspec" <<EOF
 <?xml version="1.0" encoding="utf-8"?>
@@ -193,12 +198,10 @@ cat > "$nuget/Dorvane.nuspec" <<EOF
     <authors>The dorvane developers</authors>
     <license type="file">LICENSE.txt</license>
     <requireLicenseAcceptance>false</requireLicenseAcceptance>
-    <description>Dense double-precision matrix arithmetic, bit for bit: the same IEEE 754 results on every CPU. The C# binding of the dorvane library (Span and array overloads, one exception per status) with its native libraries for win-x86, win-x64 and linux-x64.</description>
+    <description>Dense double-precision matrix arithmetic, bit for bit: the same IEEE 754 results on every CPU. The C# binding of the dorvane library (array and pointer overloads, one exception per status; it references mscorlib only) with its native libraries for win-x86, win-x64, linux-x64 and linux-arm64.</description>
     <tags>matrix linear-algebra determinant inverse qr ieee754 native</tags>
     <dependencies>
-      <group targetFramework=".NETFramework4.7.2">
-        <dependency id="System.Memory" version="4.5.5" exclude="Build,Analyzers" />
-      </group>
+      <group targetFramework=".NETFramework4.7.2" />
     </dependencies>
   </metadata>
 </package>
@@ -219,7 +222,7 @@ step "build information and checksums"
   echo "commit $commit"
   echo "SOURCE_DATE_EPOCH $SOURCE_DATE_EPOCH"
   echo "Linux x86-64 wheel tag: $linux_tag"
-  echo "Linux aarch64 library: $(kit linux-tag "$trees/linux-aarch64/stage/lib/$so_file" aarch64 | cut -d' ' -f2-)"
+  echo "Linux aarch64 wheel tag: $aarch64_tag"
   echo
   echo "Compilers:"
   for compiler in g++ i686-w64-mingw32-g++-posix x86_64-w64-mingw32-g++-posix aarch64-linux-gnu-g++ \

@@ -15,10 +15,14 @@
 #   Linux tarballs x86-64: a CMake project (find_package) and a pkg-config build, run; aarch64:
 #                  a client linked against the library, run under qemu
 #   source         the library built from the unpacked source archive gives the tarball's bytes
-#   wheels         contents, tags, RECORD, the bundled library bytes; the Linux wheel installed
-#                  into a fresh virtual environment and the Python tests run against it
-#   NuGet          the package's assembly and native library used by the README's C# example,
-#                  compiled with mcs and run under mono
+#   wheels         contents, tags, RECORD, the bundled library bytes; the Linux tags from the
+#                  libraries' needs; the x86-64 wheel installed into a fresh virtual environment
+#                  and the Python tests run against it; the aarch64 wheel installed by pip for its
+#                  platform into a folder, imported here, and the Python tests run on its files
+#                  with the x86-64 library (DORVANE_LIBRARY): this machine runs no arm64 Python
+#   NuGet          the assembly references mscorlib alone; the C# tests and the README's C#
+#                  example compiled against it with the 4.7.2 reference assemblies and run under
+#                  mono with the package's native library; the native libraries are the archives'
 #   SHA256SUMS     checked; the build information names the compilers
 #
 # DORVANE_WIN32_RUNNER: a command that runs a 32-bit Windows program, `RUNNER program.exe`, in
@@ -260,20 +264,27 @@ dist, version, work = sys.argv[1:4]
 libraries = {
     "win32": ("dorvane.dll", "%s/user-dorvane-%s-windows-x86.zip/dorvane-%s-windows-x86/bin/dorvane.dll"),
     "win_amd64": ("dorvane.dll", "%s/user-dorvane-%s-windows-x64.zip/dorvane-%s-windows-x64/bin/dorvane.dll"),
-    "manylinux": ("libdorvane.so.0", "%s/user-dorvane-%s-linux-x86_64.tar.gz/dorvane-%s-linux-x86_64/lib/libdorvane.so." + version),
+    "manylinux_x86_64": ("libdorvane.so.0", "%s/user-dorvane-%s-linux-x86_64.tar.gz/dorvane-%s-linux-x86_64/lib/libdorvane.so." + version),
+    "manylinux_aarch64": ("libdorvane.so.0", "%s/user-dorvane-%s-linux-aarch64.tar.gz/dorvane-%s-linux-aarch64/lib/libdorvane.so." + version),
 }
 wheels = sorted(name for name in os.listdir(dist) if name.endswith(".whl"))
 def fail(text):
     sys.exit("FAILED: " + text)
-if len(wheels) != 3:
-    fail("expected three wheels in dist/, found %s" % wheels)
+if len(wheels) != len(libraries):
+    fail("expected %d wheels in dist/, found %s" % (len(libraries), wheels))
 seen = set()
 for wheel in wheels:
     match = re.fullmatch(r"dorvane-%s-py3-none-(.+)\.whl" % re.escape(version), wheel)
     if not match:
         fail("%s: not named dorvane-%s-py3-none-<platform>.whl" % (wheel, version))
     platform = match.group(1)
-    kind = "manylinux" if platform.startswith("manylinux") else platform
+    kind = platform
+    if platform.startswith("manylinux"):
+        matches = [re.fullmatch(r"manylinux(?:_\d+_\d+|2014)_(x86_64|aarch64)", tag) for tag in platform.split(".")]
+        arches = set(match.group(1) for match in matches if match)
+        if None in matches or len(arches) != 1:
+            fail("%s: the platform tags %s do not name one architecture" % (wheel, platform))
+        kind = "manylinux_" + arches.pop()
     if kind not in libraries:
         fail("%s: unexpected platform tag %s" % (wheel, platform))
     seen.add(kind)
@@ -317,11 +328,14 @@ for wheel in wheels:
 if seen != set(libraries):
     fail("wheels for %s, expected %s" % (sorted(seen), sorted(libraries)))
 CHECK
-# The Linux wheel's tag from the library's needs, as the release build chose it.
-linux_wheel=$(cd "$dist" && ls dorvane-"$version"-py3-none-manylinux*.whl)
-tag=$(kit linux-tag "$work/user-dorvane-$version-linux-x86_64.tar.gz/dorvane-$version-linux-x86_64/$so" x86_64)
-echo "linux library: $tag"
-[ "$linux_wheel" = "dorvane-$version-py3-none-${tag%% *}.whl" ] || fail "$linux_wheel: the library's needs give the tag ${tag%% *}"
+# The Linux wheels' tags from the libraries' needs, as the release build chose them.
+for arch in x86_64 aarch64; do
+  wheel=$(cd "$dist" && ls dorvane-"$version"-py3-none-manylinux*_"$arch".whl)
+  tag=$(kit linux-tag "$work/user-dorvane-$version-linux-$arch.tar.gz/dorvane-$version-linux-$arch/$so" "$arch")
+  echo "linux-$arch library: $tag"
+  [ "$wheel" = "dorvane-$version-py3-none-${tag%% *}.whl" ] || fail "$wheel: the library's needs give the tag ${tag%% *}"
+  [ "$arch" = aarch64 ] && aarch64_wheel=$wheel || linux_wheel=$wheel
+done
 /usr/bin/python3 -m venv --system-site-packages "$work/venv"
 PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1 PIP_ROOT_USER_ACTION=ignore \
   "$work/venv/bin/python" -m pip install -q --no-deps "$dist/$linux_wheel"
@@ -346,26 +360,69 @@ assert "this Python is 64-bit" in message and "win_amd64" in message, message
 print("installed wheel: dorvane", dorvane.__version__, "from", loaded, "; on Windows the loader would say:", message[:110], "...")
 CHECK
 )
+# The aarch64 wheel: pip installs it for its own platform (the tag must be one that pip takes for
+# manylinux_2_17_aarch64) into a folder; no arm64 Python runs here, so the package is imported and
+# tested on x86-64 with the x86-64 library by DORVANE_LIBRARY, and its own library checked apart.
+PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1 PIP_ROOT_USER_ACTION=ignore \
+  "$work/venv/bin/python" -m pip install -q --no-deps --only-binary=:all: --platform manylinux_2_17_aarch64 \
+  --target "$work/aarch64-site" "$dist/$aarch64_wheel"
+x86_library="$work/user-dorvane-$version-linux-x86_64.tar.gz/dorvane-$version-linux-x86_64/$so"
+(cd "$work" && DORVANE_LIBRARY="$x86_library" DORVANE_TEST_INSTALLED=1 PYTHONPATH="$work/aarch64-site" \
+   "$work/venv/bin/python" -m pytest -p no:cacheprovider -q \
+   -k "not test_installed_package_carries_and_loads_its_library" \
+   "$root/python/tests" | tail -n 2)
+(cd "$work" && PYTHONPATH="$work/aarch64-site" "$work/venv/bin/python" - "$version" "$work/aarch64-site" \
+   "$work/user-dorvane-$version-linux-aarch64.tar.gz/dorvane-$version-linux-aarch64/$so" <<'CHECK'
+import os, subprocess, sys
+version, site, tarball_library = sys.argv[1:4]
+import dorvane
+from dorvane import _bundled
+here = os.path.dirname(dorvane.__file__)
+assert here == os.path.join(site, "dorvane"), here
+assert dorvane.__version__ == version and _bundled.LIBRARY == "libdorvane.so.0", (dorvane.__version__, _bundled.LIBRARY)
+bundled = os.path.join(here, _bundled.LIBRARY)
+with open(bundled, "rb") as a, open(tarball_library, "rb") as b:
+    assert a.read() == b.read(), "the installed libdorvane.so.0 is not the aarch64 tarball's library"
+header = subprocess.run(["readelf", "-h", bundled], check=True, capture_output=True, text=True).stdout
+assert "AArch64" in header, header
+os.environ.pop("DORVANE_LIBRARY", None)
+try:
+    dorvane.Library()
+except OSError as error:  # an AArch64 library on x86-64: the loader names the file it tried
+    assert bundled in str(error), error
+else:
+    raise AssertionError("the aarch64 library loaded on x86-64")
+print("aarch64 wheel: installed by pip for manylinux_2_17_aarch64; dorvane", version, "imports; its", _bundled.LIBRARY,
+      "is the aarch64 tarball's AArch64 library, which this x86-64 Python does not load")
+CHECK
+)
 
 say "user test: Dorvane.$version.nupkg"
 nupkg="$(unpack "Dorvane.$version.nupkg")"
 need "$nupkg" Dorvane.nuspec "[Content_Types].xml" _rels/.rels lib/net472/Dorvane.dll LICENSE.txt \
-  runtimes/win-x86/native/dorvane.dll runtimes/win-x64/native/dorvane.dll runtimes/linux-x64/native/libdorvane.so
+  runtimes/win-x86/native/dorvane.dll runtimes/win-x64/native/dorvane.dll runtimes/linux-x64/native/libdorvane.so \
+  runtimes/linux-arm64/native/libdorvane.so
 grep -q "<version>$version</version>" "$nupkg/Dorvane.nuspec" || fail "Dorvane.nuspec: the version is not $version"
-grep -q '<dependency id="System.Memory"' "$nupkg/Dorvane.nuspec" || fail "Dorvane.nuspec: no System.Memory dependency"
+! grep -n '<dependency ' "$nupkg/Dorvane.nuspec" || fail "Dorvane.nuspec declares a dependency (above); the assembly uses none"
+sh tests/dotnet/check_assembly.sh "$nupkg/lib/net472/Dorvane.dll"
 for pair in win-x86/native/dorvane.dll:windows-x86.zip/dorvane-$version-windows-x86/bin/dorvane.dll \
             win-x64/native/dorvane.dll:windows-x64.zip/dorvane-$version-windows-x64/bin/dorvane.dll \
-            linux-x64/native/libdorvane.so:linux-x86_64.tar.gz/dorvane-$version-linux-x86_64/$so; do
+            linux-x64/native/libdorvane.so:linux-x86_64.tar.gz/dorvane-$version-linux-x86_64/$so \
+            linux-arm64/native/libdorvane.so:linux-aarch64.tar.gz/dorvane-$version-linux-aarch64/$so; do
   cmp "$nupkg/runtimes/${pair%%:*}" "$work/user-dorvane-$version-${pair#*:}" ||
     fail "Dorvane.$version.nupkg runtimes/${pair%%:*} is not the bytes of the archive's library"
 done
 mkdir "$work/csharp"
 cp "$nupkg/lib/net472/Dorvane.dll" "$nupkg/runtimes/linux-x64/native/libdorvane.so" "$work/csharp/"
-mcs -warn:4 -warnaserror -r:"$work/csharp/Dorvane.dll" -out:"$work/csharp/Example.exe" docs/guides/snippets/example.cs
+mcs -noconfig -sdk:4.7.2-api -warn:4 -warnaserror -r:"$work/csharp/Dorvane.dll" -out:"$work/csharp/Example.exe" \
+  docs/guides/snippets/example.cs
+mcs -noconfig -sdk:4.7.2-api -unsafe -warn:4 -warnaserror -r:"$work/csharp/Dorvane.dll" -out:"$work/csharp/DorvaneTests.exe" \
+  tests/dotnet/DorvaneTests.cs
 (cd "$work/csharp" && mono ./Example.exe) > "$work/csharp/example.out"
 diff -u docs/guides/snippets/example-cs.out "$work/csharp/example.out" ||
   fail "the C# example with the NuGet package's assembly and libdorvane.so printed something else"
-echo "nupkg: the README's C# example, compiled against lib/net472/Dorvane.dll, ran under mono with runtimes/linux-x64/native/libdorvane.so"
+(cd "$work/csharp" && LD_LIBRARY_PATH=. mono ./DorvaneTests.exe) || fail "the C# tests against the NuGet package's assembly"
+echo "nupkg: the C# tests and the README's C# example, compiled against lib/net472/Dorvane.dll, ran under mono with runtimes/linux-x64/native/libdorvane.so"
 
 say "SHA256SUMS and build information"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "dist/SHA256SUMS does not match the files"

@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: MIT
 // Tests of the .NET binding (bindings/dotnet/Dorvane.cs) against the built library: results bit
 // for bit (exact cases, and products and element-wise operations against loops of their
-// documented order), the Span forms on slices of larger buffers (the same bits as the array forms,
-// nothing written outside the slice), the binding against a call of `matrix` declared here on its
-// own, one exception type per status, and the binding's own argument checks.
+// documented order), the pointer forms on slices of larger buffers (the same bits as the array
+// forms, nothing written outside the slice), the binding against a call of `matrix` declared here
+// on its own, one exception type per status, and the binding's own argument checks. Compiled with
+// -define:DORVANE_SPAN (and the binding with it), the span forms too.
 //
-//   mcs -unsafe -out:tests.exe bindings/dotnet/Dorvane.cs tests/dotnet/DorvaneTests.cs
+//   mcs -noconfig -sdk:4.7.2-api -unsafe -r:Dorvane.dll -out:tests.exe tests/dotnet/DorvaneTests.cs
+//   mcs -unsafe -define:DORVANE_SPAN -out:span-tests.exe bindings/dotnet/Dorvane.cs tests/dotnet/DorvaneTests.cs
 //   LD_LIBRARY_PATH=<directory of libdorvane.so> mono tests.exe
 //
-// Prints each failure and closes with "dotnet: N passed, N failed"; exits 1 on any failure.
+// Prints each failure and closes with "dotnet: N passed, N failed" (", span forms included" with
+// DORVANE_SPAN); exits 1 on any failure.
 using System;
 using System.Runtime.InteropServices;
 using Dorvane;
 
-static class DorvaneTests
+static unsafe class DorvaneTests
 {
     static int passed, failed;
 
@@ -29,7 +32,7 @@ static class DorvaneTests
         Console.WriteLine("FAILED: " + what);
     }
 
-    static bool SameBits(ReadOnlySpan<double> expected, ReadOnlySpan<double> actual)
+    static bool SameBits(double[] expected, double[] actual)
     {
         if (expected.Length != actual.Length) return false;
         for (int i = 0; i < expected.Length; i++)
@@ -37,14 +40,14 @@ static class DorvaneTests
         return true;
     }
 
-    static string Show(ReadOnlySpan<double> values)
+    static string Show(double[] values)
     {
         string[] parts = new string[values.Length];
         for (int i = 0; i < values.Length; i++) parts[i] = values[i].ToString("R") + (BitConverter.DoubleToInt64Bits(values[i]) == long.MinValue ? "(-0)" : "");
         return "[" + string.Join(", ", parts) + "]";
     }
 
-    static void Bits(double[] expected, ReadOnlySpan<double> actual, string what)
+    static void Bits(double[] expected, double[] actual, string what)
     {
         bool same = SameBits(expected, actual);
         Check(same, what + (same ? "" : ": expected " + Show(expected) + ", got " + Show(actual)));
@@ -60,6 +63,19 @@ static class DorvaneTests
         catch (Exception e)
         {
             Check(e.GetType() == typeof(T), what + ": " + e.GetType().Name + " (" + e.Message + "), expected " + typeof(T).Name);
+        }
+    }
+
+    static void Succeeds(Action action, string what)
+    {
+        try
+        {
+            action();
+            Check(true, what);
+        }
+        catch (Exception e)
+        {
+            Check(false, what + ": " + e.GetType().Name + " (" + e.Message + ")");
         }
     }
 
@@ -95,6 +111,13 @@ static class DorvaneTests
         for (int i = 0; i < buffer.Length; i++) buffer[i] = Canary;
         Array.Copy(values, 0, buffer, before, values.Length);
         return buffer;
+    }
+
+    static double[] Slice(double[] buffer, int start, int length)
+    {
+        double[] slice = new double[length];
+        Array.Copy(buffer, start, slice, 0, length);
+        return slice;
     }
 
     static bool CanariesIntact(double[] buffer, int start, int length)
@@ -208,6 +231,95 @@ static class DorvaneTests
               "the raw call of '?' returns MATRIX_UNKNOWN_OPERATION and zeroes the counter");
     }
 
+    // Every pointer form on slices of larger buffers: the bits of the array form, and nothing
+    // written outside the output's slice.
+    static void PointerForms()
+    {
+        const int n = 5, before = 3, after = 2;
+        double[] a = Random(n * n), b = Random(n * n), companion = Random(n * 3), dominant = DiagonallyDominant(n);
+        double[] pa = Padded(a, before, after), pb = Padded(b, 1, 4), pc = Padded(companion, 2, 2), pd = Padded(dominant, 4, 1);
+
+        Func<int, double[]> output = size => Padded(new double[size], before, after);
+        Action<string, double[], double[], int> same = (what, expected, buffer, size) =>
+        {
+            Bits(expected, Slice(buffer, before, size), what + " (pointer) as the array form");
+            Check(CanariesIntact(buffer, before, size), what + " (pointer): nothing written outside the slice");
+        };
+
+        double[] add = output(n * n), subtract = output(n * n), scale = output(n * n), multiply = output(n * n), transpose = output(n * n),
+                 inverse = output(n * n), factorize = output(n * n), rows = output(n * n), rows2 = output(n * 3), alone = output(n * n);
+        double det;
+        int swaps, aloneSwaps;
+        fixed (double* fa = pa, fb = pb, fc = pc, fd = pd)
+        {
+            double* sa = fa + before, sb = fb + 1, sc = fc + 2, sd = fd + 4;
+            fixed (double* o = add) Matrix.Add(sa, n * n, sb, n * n, n, n, o + before, n * n);
+            fixed (double* o = subtract) Matrix.Subtract(sa, n * n, sb, n * n, n, n, o + before, n * n);
+            fixed (double* o = scale) Matrix.Scale(sa, n * n, n, n, -3.75, o + before, n * n);
+            fixed (double* o = multiply) Matrix.Multiply(sa, n * n, n, n, sb, n * n, n, n, o + before, n * n);
+            fixed (double* o = transpose) Matrix.Transpose(sa, n * n, n, n, o + before, n * n);
+            fixed (double* o = inverse) Matrix.Inverse(sa, n * n, n, n, o + before, n * n);
+            fixed (double* o = factorize) Matrix.Factorize(sd, n * n, n, n, o + before, n * n);
+            det = Matrix.Determinant(sa, n * n, n, n);
+            fixed (double* o = rows, o2 = rows2)
+                swaps = Matrix.Triangularize(sa, n * n, n, n, o + before, n * n, sc, n * 3, n, 3, o2 + before, n * 3);
+            fixed (double* o = alone) aloneSwaps = Matrix.Triangularize(sa, n * n, n, n, o + before, n * n);
+        }
+        same("add", Matrix.Add(a, b, n, n), add, n * n);
+        same("subtract", Matrix.Subtract(a, b, n, n), subtract, n * n);
+        same("scale", Matrix.Scale(a, n, n, -3.75), scale, n * n);
+        same("multiply", Matrix.Multiply(a, n, n, b, n, n), multiply, n * n);
+        same("transpose", Matrix.Transpose(a, n, n), transpose, n * n);
+        same("inverse", Matrix.Inverse(a, n, n), inverse, n * n);
+        same("factorize", Matrix.Factorize(dominant, n, n), factorize, n * n);
+        Check(BitConverter.DoubleToInt64Bits(det) == BitConverter.DoubleToInt64Bits(Matrix.Determinant(a, n, n)),
+              "determinant (pointer) as the array form");
+        RowsResult eliminated = Matrix.Triangularize(a, n, n, companion, n, 3);
+        same("t matrix", eliminated.Matrix, rows, n * n);
+        same("t companion", eliminated.Companion, rows2, n * 3);
+        same("t without companion", eliminated.Matrix, alone, n * n);
+        Check(swaps == eliminated.Swaps && aloneSwaps == eliminated.Swaps, "t (pointer): exchanges as the array form");
+
+        // Pivoting with a companion, into the operands' own memory (stackalloc), and Householder.
+        RowsResult pivoted = Matrix.Pivot(a, n, n, companion, n, 3);
+        double* stackRows = stackalloc double[n * n];
+        double* stackCompanion = stackalloc double[n * 3];
+        int pivotSwaps;
+        fixed (double* fa = a, fc = companion) pivotSwaps = Matrix.Pivot(fa, n * n, n, n, stackRows, n * n, fc, n * 3, n, 3, stackCompanion, n * 3);
+        double[] copied = new double[n * n], copied2 = new double[n * 3];
+        for (int i = 0; i < n * n; i++) copied[i] = stackRows[i];
+        for (int i = 0; i < n * 3; i++) copied2[i] = stackCompanion[i];
+        Bits(pivoted.Matrix, copied, "v (pointer, stackalloc) as the array form");
+        Bits(pivoted.Companion, copied2, "v companion (pointer, stackalloc) as the array form");
+        Check(pivotSwaps == pivoted.Swaps, "v (pointer): exchanges as the array form");
+
+        double[] tall = Random(7 * 3), ptall = Padded(tall, before, after);
+        QrResult qr = Matrix.Householder(tall, 7, 3);
+        double[] q = output(49), r = output(21);
+        fixed (double* ft = ptall, fq = q, fr = r) Matrix.Householder(ft + before, 21, 7, 3, fq + before, 49, fr + before, 21);
+        same("Householder Q", qr.Q, q, 49);
+        same("Householder R", qr.R, r, 21);
+
+        // In place, where the library allows it: the result over its operand.
+        double[] inPlace = (double[])a.Clone();
+        fixed (double* p = inPlace) Matrix.Inverse(p, n * n, n, n, p, n * n);
+        Bits(Matrix.Inverse(a, n, n), inPlace, "inverse in place (pointer)");
+        inPlace = (double[])a.Clone();
+        fixed (double* p = inPlace) Matrix.Transpose(p, n * n, n, n, p, n * n);
+        Bits(Matrix.Transpose(a, n, n), inPlace, "transpose in place (pointer)");
+
+        // Matrices without elements: a null pointer will do, and the call still happens.
+        Succeeds(() => Matrix.Inverse(null, 0, 0, 0, null, 0), "inverse of 0x0 with null pointers");
+        // A companion without columns as null pointers is still a companion: the library checks its rows.
+        double[] two = { 1, 2, 3, 4 }, twoResult = new double[4];
+        fixed (double* p = two, o = twoResult)
+            Check(Matrix.Pivot(p, 4, 2, 2, o, 4, null, 0, 2, 0, null, 0) == 1 && twoResult[0] == 3,
+                  "pivot of 2x2 with a companion of 2 rows without columns, both null pointers");
+        Throws<ShapeMismatchException>(() => { fixed (double* p = two, o = twoResult) Matrix.Pivot(p, 4, 2, 2, o, 4, null, 0, 3, 0, null, 0); },
+                                        "pivot of 2x2 with a companion of 3 rows without columns, both null pointers");
+    }
+
+#if DORVANE_SPAN
     // Every Span form on slices of larger buffers: the bits of the array form, and nothing written
     // outside the output's slice.
     static void SpanForms()
@@ -221,7 +333,7 @@ static class DorvaneTests
         Func<int, double[]> output = size => Padded(new double[size], before, after);
         Action<string, double[], double[], int> same = (what, expected, buffer, size) =>
         {
-            Bits(expected, new ReadOnlySpan<double>(buffer, before, size), what + " (span) as the array form");
+            Bits(expected, Slice(buffer, before, size), what + " (span) as the array form");
             Check(CanariesIntact(buffer, before, size), what + " (span): nothing written outside the slice");
         };
 
@@ -276,11 +388,27 @@ static class DorvaneTests
         // In place, where the library allows it: the result over its operand.
         double[] inPlace = (double[])a.Clone();
         Matrix.Inverse(inPlace, n, n, inPlace);
-        Bits(Matrix.Inverse(a, n, n), inPlace, "inverse in place");
+        Bits(Matrix.Inverse(a, n, n), inPlace, "inverse in place (span)");
         inPlace = (double[])a.Clone();
         Matrix.Transpose(inPlace, n, n, inPlace);
-        Bits(Matrix.Transpose(a, n, n), inPlace, "transpose in place");
+        Bits(Matrix.Transpose(a, n, n), inPlace, "transpose in place (span)");
     }
+
+    static void SpanChecks()
+    {
+        // A refused call writes nothing.
+        double[] refused = Padded(new double[0], 10, 0);
+        Throws<ShapeMismatchException>(() => Matrix.Multiply(new double[6], 2, 3, new double[6], 2, 3, new Span<double>(refused, 2, 6)),
+                                        "2x3 * 2x3 into a span");
+        Check(CanariesIntact(refused, 0, 0), "a refused product writes nothing (span)");
+        double[] result = Padded(new double[0], 4, 0);
+        Throws<ArgumentException>(() => Matrix.Add(new double[3], new double[4], 2, 2, new Span<double>(result)), "an input span too short");
+        Throws<ArgumentException>(() => Matrix.Add(new double[4], new double[4], 2, 2, new Span<double>(result, 0, 3)), "an output span too short");
+        Throws<ArgumentException>(() => Matrix.Householder(new double[6], 3, 2, new double[8], new double[6]), "a Q span too short");
+        Check(CanariesIntact(result, 0, 0), "nothing written when the binding refuses a span");
+        Succeeds(() => Matrix.Inverse(default(ReadOnlySpan<double>), 0, 0, default(Span<double>)), "inverse of 0x0 with empty spans");
+    }
+#endif
 
     static void StatusesAndExceptions()
     {
@@ -323,19 +451,22 @@ static class DorvaneTests
 
         // A refused call writes nothing.
         double[] result = Padded(new double[0], 10, 0);
-        Throws<ShapeMismatchException>(() => Matrix.Multiply(new double[6], 2, 3, new double[6], 2, 3, new Span<double>(result, 2, 6)),
-                                        "2x3 * 2x3 into a span");
+        Throws<ShapeMismatchException>(() => { fixed (double* p = result) Matrix.Multiply(p, 6, 2, 3, p, 6, 2, 3, p + 2, 6); },
+                                        "2x3 * 2x3 into a buffer");
         Check(CanariesIntact(result, 0, 0), "a refused product writes nothing");
     }
 
     static void ArgumentChecks()
     {
-        double[] result = Padded(new double[0], 4, 0);
-        Throws<ArgumentException>(() => Matrix.Add(new double[3], new double[4], 2, 2, new Span<double>(result)), "an input span too short");
-        Throws<ArgumentException>(() => Matrix.Add(new double[4], new double[4], 2, 2, new Span<double>(result, 0, 3)), "an output span too short");
+        double[] result = Padded(new double[0], 4, 0), input = new double[4];
+        Throws<ArgumentException>(() => { fixed (double* p = input, o = result) Matrix.Add(p, 3, p, 4, 2, 2, o, 4); }, "an input buffer too short");
+        Throws<ArgumentException>(() => { fixed (double* p = input, o = result) Matrix.Add(p, 4, p, 4, 2, 2, o, 3); }, "an output buffer too short");
+        Throws<ArgumentException>(() => { fixed (double* p = input, o = result) Matrix.Householder(p, 4, 2, 2, o, 3, o, 4); }, "a Q buffer too short");
+        Throws<ArgumentOutOfRangeException>(() => { fixed (double* p = input, o = result) Matrix.Inverse(p, -4, 2, 2, o, 4); }, "a negative length");
+        Throws<ArgumentNullException>(() => { fixed (double* o = result) Matrix.Inverse(null, 4, 2, 2, o, 4); }, "a null pointer for a 2x2 matrix");
+        Throws<ArgumentNullException>(() => Matrix.Determinant((double*)null, 1, 1, 1), "a null pointer for a 1x1 matrix");
         Check(CanariesIntact(result, 0, 0), "nothing written when the binding refuses");
         Throws<ArgumentException>(() => Matrix.Add(new double[5], new double[4], 2, 2), "an array longer than its matrix");
-        Throws<ArgumentException>(() => Matrix.Householder(new double[6], 3, 2, new double[8], new double[6]), "a Q span too short");
         Throws<ArgumentOutOfRangeException>(() => Matrix.Transpose(new double[4], -2, -2), "negative dimensions");
         Throws<ArgumentNullException>(() => Matrix.Inverse(null, 2, 2), "a null array");
         Throws<ArgumentNullException>(() => Matrix.Pivot(new double[4], 2, 2, null, 2, 1), "a null companion array");
@@ -343,7 +474,11 @@ static class DorvaneTests
 
     static int Main()
     {
-        Action[] sections = { ExactResults, AgainstLoops, AgainstRawCall, SpanForms, StatusesAndExceptions, ArgumentChecks };
+        Action[] sections = { ExactResults, AgainstLoops, AgainstRawCall, PointerForms, StatusesAndExceptions, ArgumentChecks,
+#if DORVANE_SPAN
+                              SpanForms, SpanChecks,
+#endif
+                            };
         foreach (Action section in sections)
         {
             try
@@ -355,7 +490,11 @@ static class DorvaneTests
                 Check(false, section.Method.Name + " stopped by an unexpected " + e);
             }
         }
+#if DORVANE_SPAN
+        Console.WriteLine("dotnet: {0} passed, {1} failed, span forms included", passed, failed);
+#else
         Console.WriteLine("dotnet: {0} passed, {1} failed", passed, failed);
+#endif
         return failed == 0 ? 0 : 1;
     }
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// dorvane from C#: bindings/dotnet/Dorvane.cs compiled into the program.
+// dorvane from C#: the NuGet package's Dorvane.dll, or bindings/dotnet/Dorvane.cs in the project.
 using System;
 using Dorvane;
 
@@ -11,8 +11,7 @@ static class Example
                        2, 6 };                          // 2-by-2, row-major
         Console.WriteLine("det = {0:R}", Matrix.Determinant(a, 2, 2));
         double[] inverse = Matrix.Inverse(a, 2, 2);     // a new array
-        Span<double> product = new double[4];          // or any caller buffer, as a span
-        Matrix.Multiply(a, 2, 2, inverse, 2, 2, product);
+        double[] product = Matrix.Multiply(a, 2, 2, inverse, 2, 2);
         Console.WriteLine("a * inverse = [{0:R} {1:R}; {2:R} {3:R}]", product[0], product[1], product[2], product[3]);
         try
         {
