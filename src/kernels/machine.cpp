@@ -89,7 +89,7 @@ cpu_vendor ask_vendor() {
     // The vendor's name in ebx, edx, ecx ("GenuineIntel", "AuthenticAMD", "HygonGenuine"),
     // compared as the registers hold it: the DLL calls no string functions of a runtime.
     unsigned vendor[3] = {0, 0, 0};
-    const unsigned max_leaf = __get_cpuid_max(0, nullptr);
+    const unsigned max_leaf = static_cast<unsigned>(__get_cpuid_max(0, nullptr));  // int in clang's cpuid.h
     if (max_leaf != 0) {
         __cpuid(0, eax, vendor[0], vendor[2], vendor[1]);
     }
@@ -99,7 +99,7 @@ cpu_vendor ask_vendor() {
     const bool intel = vendor_is(signature_INTEL_ebx, signature_INTEL_edx, signature_INTEL_ecx);
     const bool amd = vendor_is(signature_AMD_ebx, signature_AMD_edx, signature_AMD_ecx) ||
                      vendor_is(0x6f677948u, 0x6e65476eu, 0x656e6975u);  // "Hygo" "nGen" "uine"
-    return {intel, amd, max_leaf, __get_cpuid_max(0x80000000u, nullptr)};
+    return {intel, amd, max_leaf, static_cast<unsigned>(__get_cpuid_max(0x80000000u, nullptr))};
 }
 
 // The first step: the first-level data cache and the second-level cache as the deterministic
