@@ -41,7 +41,8 @@ static_assert(kFirstShift == kLevelShift + kLevelBits && kSecondShift == kFirstS
 static_assert(kMaxWays < (1u << kWaysBits), "the ways fit their field");
 static_assert(log2_of(kMaxSecondLevelBytes / (kMinWays * kMinLineBytes)) < (1u << kSetsBits),
               "the log2 of the sets fits its field");
-static_assert(kMinLineBytes == 32 && log2_of(kMaxLineBytes) - 5 < (1u << kLineBits), "the line's log2 - 5 fits its field");
+static_assert(log2_of(kMaxLineBytes) - log2_of(kMinLineBytes) < (1u << kLineBits),
+              "the line's log2 above the shortest line's fits its field");
 // With the upper bound of the bytes at least twice the lower and one set of the most ways and the
 // longest lines within the lower bound, every ways and line in bounds have a power-of-two count of
 // sets whose bytes are within the bounds.
@@ -55,13 +56,13 @@ constexpr uint32_t field(uint32_t word, unsigned shift, unsigned bits) {
 
 uint32_t pack_cache(const cache_geometry &c) {
     return static_cast<uint32_t>(c.ways) | log2_of(c.sets()) << kWaysBits |
-           (log2_of(c.line_bytes) - 5) << (kWaysBits + kSetsBits);
+           (log2_of(c.line_bytes) - log2_of(kMinLineBytes)) << (kWaysBits + kSetsBits);
 }
 
 cache_geometry unpack_cache(uint32_t word, unsigned shift) {
     const size_t ways = field(word, shift, kWaysBits);
     const size_t sets = size_t{1} << field(word, shift + kWaysBits, kSetsBits);
-    const size_t line = size_t{32} << field(word, shift + kWaysBits + kSetsBits, kLineBits);
+    const size_t line = kMinLineBytes << field(word, shift + kWaysBits + kSetsBits, kLineBits);
     return {ways * sets * line, ways, line};
 }
 

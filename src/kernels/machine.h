@@ -113,10 +113,10 @@ const caches *preset_caches();
 //   bits  0- 2  instruction-set level + 1 (1 portable ... 5 AVX-512), never 0 once asked
 //   bits  3- 7  first level: ways (kMinWays .. kMaxWays)
 //   bits  8-11  first level: log2 of the sets
-//   bits 12-13  first level: log2 of the line bytes - 5 (32 .. 128 bytes)
+//   bits 12-13  first level: log2 of the line bytes over kMinLineBytes (32 .. 128 bytes)
 //   bits 14-18  second level: ways
 //   bits 19-22  second level: log2 of the sets
-//   bits 23-24  second level: log2 of the line bytes - 5
+//   bits 23-24  second level: log2 of the line bytes over kMinLineBytes
 //   bits 25-31  zero
 // A cache's bytes are ways * sets * line bytes; the bounds above keep every field in range.
 uint32_t pack_machine(int level, const caches &c);
