@@ -23,6 +23,7 @@
 
 extern "C" {
 void openblas_set_num_threads(int);
+char *openblas_get_corename(void);
 void dgetrf_(const int *m, const int *n, double *a, const int *lda, int *ipiv, int *info);
 void dgetri_(const int *n, double *a, const int *lda, const int *ipiv, double *work, const int *lwork,
              int *info);
@@ -323,6 +324,9 @@ const shape kShapes[] = {
 
 int main(int argc, char **argv) {
     openblas_set_num_threads(1);
+    // Which kernels OpenBLAS picked for this CPU (an environment that names a core type holds it
+    // to that core's kernels): every report says what the peer ran.
+    benchmark::AddCustomContext("openblas_core", openblas_get_corename());
     Eigen::setNbThreads(1);
     for (const operation &o : kOperations) {
         for (size_t n = 4; n <= o.largest; n *= 2) {

@@ -1,12 +1,18 @@
 # SPDX-License-Identifier: MIT
 """Writes docs/benchmarks.md.
 
-    report.py RESULTS.json TABLE.md PLOT.png [PEAK.json]
+    report.py RESULTS.json TABLE.md IMAGES [PEAK.json]
         Turns a Google Benchmark JSON file of dorvane_bench into the results tables (Markdown) and
-        a plot of GFLOP/s against size, one line per implementation, one panel per operation.
-        With PEAK.json (written by `report.py peak`), each table of an operation counted in flops
-        also gives dorvane's fraction of this machine's exact peak. Only the part of TABLE.md
-        after the line GENERATED is rewritten; what is above it is kept.
+        two charts in the folder IMAGES (SVG): benchmarks-rates.svg, GFLOP/s against size, one line
+        per implementation, one panel per operation measured at three sizes or more, with the
+        machine's exact peak drawn across each panel counted in flops; benchmarks-peak.svg, each
+        such operation's fraction of the exact peak against size. Operations measured at one or two
+        sizes go into one small table instead. Each chart is captioned with the machine, the kernel
+        level and the date of the run. With PEAK.json (written by `report.py peak`), each table of
+        an operation counted in flops also gives dorvane's fraction of the exact peak; without it
+        there is no peak line and no fraction chart. Only the part of TABLE.md after the line
+        GENERATED is rewritten; what is above it is kept; the images are linked from it relative to
+        TABLE.md.
 
     report.py peak OUT.json TABLE.md RUN.json...
         Takes the runs of dorvane_exact_peak (--json), writes their medians to OUT.json and puts
@@ -75,16 +81,44 @@ def best_level(peak):
     return best
 
 
-def main(results, table_path, plot_path, peak_path=None):
+def main(results, table_path, image_dir, peak_path=None):
     context, rates, times = load(results)
     peak = None
     if peak_path:
         with open(peak_path) as f:
-            peak = best_level(json.load(f))
+            peak_data = json.load(f)
+        peak = best_level(peak_data)
+        if peak:
+            peak["model"] = peak_data.get("model")
     medians = {key: statistics.median(values) for key, values in rates.items()}
     median_times = {key: statistics.median(values) for key, values in times.items()}
+    unit = time_unit_seconds(results)
     present = {op for op, _, _ in rates}
     operations = [op for op in OPERATIONS if op in present] + sorted(present - set(OPERATIONS))
+    sizes_of = {op: sorted({k[2] for k in medians if k[0] == op}) for op in operations}
+    charted = [op for op in operations if len(sizes_of[op]) >= 3]
+    few = [op for op in operations if len(sizes_of[op]) < 3]
+
+    def counted_rate(op, n):
+        """dorvane's rate as the fraction of the exact peak counts it ("h" by its exact work)."""
+        if op == "householder":
+            t = median_times.get((op, "dorvane", n))
+            return householder_exact_flops(n) / (t * unit) * 1e-9 if t else None
+        return medians.get((op, "dorvane", n))
+
+    def fraction_of_peak(op, n):
+        d = counted_rate(op, n) if peak is not None and op in PEAK_COUNTED else None
+        return d / peak["gflops"] if d else None
+
+    def time_over_openblas(op, n):
+        d, v = median_times.get((op, "dorvane", n)), median_times.get((op, "openblas", n))
+        return d / v if d and v else None
+
+    date = str(context.get("date", ""))[:10]
+    model = (peak or {}).get("model") or lscpu_model()[0]
+    level = f", kernel level {peak['level']}" if peak else ""
+    caption = f"{model}{level}, one thread, {date}"
+    core = context.get("openblas_core")
     lines = [
         "# Benchmarks",
         "",
@@ -102,11 +136,15 @@ def main(results, table_path, plot_path, peak_path=None):
         "them on operands whose rows are exchanged at nearly every step. householder_tall128 is the",
         "reduction of an N x 128 operand, its rate counted by its exact work.",
         "",
-        f"Machine: {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, "
+        f"Machine: {model}, {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, "
         f"load average {', '.join(f'{x:.1f}' for x in context.get('load_avg', []))} at the start; "
         f"run {context.get('date')}.",
         "",
     ]
+    if core:
+        lines += textwrap.wrap(
+            f"OpenBLAS ran its kernels for {core} (as `openblas_get_corename()` reports them in the "
+            "same run).", width=100) + [""]
     if peak:
         lines += textwrap.wrap(
             f"Exact peak of this machine, measured by `dorvane_exact_peak` in the same run: "
@@ -115,9 +153,14 @@ def main(results, table_path, plot_path, peak_path=None):
             "flops counted as \"*\" 2mkn; \"t\", \"d\", \"f\" 2n^3/3; \"i\" 2n^3; for householder, "
             "\"dorvane exact GFLOP/s\" counts its exact work, the products its definition requires "
             "(docs/performance.md), and the fraction is of that rate.", width=100) + [""]
-    for op in operations:
+    images = os.path.relpath(image_dir, os.path.dirname(os.path.abspath(table_path)) or ".")
+    lines += [f"![GFLOP/s against size, one panel per operation, the exact peak dashed ({caption})]"
+              f"({images}/benchmarks-rates.svg)", ""]
+    if peak:
+        lines += [f"![Fraction of the exact peak against size, one line per operation ({caption})]"
+                  f"({images}/benchmarks-peak.svg)", ""]
+    for op in charted:
         impls = [i for i in ORDER if any(k[0] == op and k[1] == i for k in medians)]
-        sizes = sorted({k[2] for k in medians if k[0] == op})
         peers = [p for p in PEERS if p in impls]
         lines.append(f"## {op} ({UNITS.get(op, 'GFLOP/s')})")
         lines.append("")
@@ -128,7 +171,7 @@ def main(results, table_path, plot_path, peak_path=None):
                   (["dorvane / peak"] if fraction else []) + (["time / openblas"] if timed else []))
         lines.append("| " + " | ".join(header) + " |")
         lines.append("|" + "---|" * len(header))
-        for n in sizes:
+        for n in sizes_of[op]:
             row = [str(n)]
             for i in impls:
                 v = medians.get((op, i, n))
@@ -136,17 +179,27 @@ def main(results, table_path, plot_path, peak_path=None):
             for p in peers:
                 d, v = medians.get((op, "dorvane", n)), medians.get((op, p, n))
                 row.append(f"{d / v:.2f}" if d and v else "")
+            if exact:
+                d = counted_rate(op, n)
+                row.append(f"{d:.2f}" if d else "")
             if fraction:
-                d = medians.get((op, "dorvane", n))
-                if exact:
-                    t = median_times.get((op, "dorvane", n))
-                    d = householder_exact_flops(n) / (t * time_unit_seconds(results)) * 1e-9 if t else None
-                    row.append(f"{d:.2f}" if d else "")
-                row.append(f"{d / peak['gflops']:.0%}" if d else "")
+                f = fraction_of_peak(op, n)
+                row.append(f"{f:.0%}" if f else "")
             if timed:
-                d, v = median_times.get((op, "dorvane", n)), median_times.get((op, "openblas", n))
-                row.append(f"{d / v:.2f}" if d and v else "")
+                r = time_over_openblas(op, n)
+                row.append(f"{r:.2f}" if r else "")
             lines.append("| " + " | ".join(row) + " |")
+        lines.append("")
+    if few:
+        header = ["operation", "N", "dorvane", "openblas"] + (["dorvane / peak"] if peak else []) + ["time / openblas"]
+        lines += ["## Measured at one or two sizes", "", "| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+        for op in few:
+            for n in sizes_of[op]:
+                d, o = medians.get((op, "dorvane", n)), medians.get((op, "openblas", n))
+                f, r = fraction_of_peak(op, n), time_over_openblas(op, n)
+                row = [op, str(n), f"{d:.2f}" if d else "", f"{o:.2f}" if o else ""]
+                row += ([f"{f:.0%}" if f else ""] if peak else []) + [f"{r:.2f}" if r else ""]
+                lines.append("| " + " | ".join(row) + " |")
         lines.append("")
     kept = ""
     if os.path.exists(table_path):
@@ -164,25 +217,57 @@ def main(results, table_path, plot_path, peak_path=None):
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
+    # The same results give the same bytes: no date in the file, fixed element ids, text as text.
+    matplotlib.rcParams.update({"svg.hashsalt": "dorvane", "svg.fonttype": "none"})
+    os.makedirs(image_dir, exist_ok=True)
+
+    def save(fig, name, title):
+        fig.suptitle(f"{title}\n{caption}", fontsize=10)
+        fig.tight_layout()
+        fig.savefig(os.path.join(image_dir, name), format="svg", metadata={"Date": None})
+        plt.close(fig)
+
     columns = 3
-    rows = (len(operations) + columns - 1) // columns
-    fig, axes = plt.subplots(rows, columns, figsize=(5 * columns, 3.6 * rows), squeeze=False)
-    for ax, op in zip(axes.flat, operations):
+    rows = max(1, (len(charted) + columns - 1) // columns)
+    fig, axes = plt.subplots(rows, columns, figsize=(4.2 * columns, 3.0 * rows), squeeze=False)
+    for ax, op in zip(axes.flat, charted):
         for impl in ORDER:
             points = sorted((k[2], v) for k, v in medians.items() if k[0] == op and k[1] == impl)
             if points:
                 ax.plot([p[0] for p in points], [p[1] for p in points], marker="o", markersize=3, label=impl,
                         color=f"C{ORDER.index(impl)}")
+        if peak and op in PEAK_COUNTED:
+            if op == "householder":
+                points = [(n, counted_rate(op, n)) for n in sizes_of[op] if counted_rate(op, n)]
+                ax.plot([p[0] for p in points], [p[1] for p in points], marker="o", markersize=3,
+                        linestyle=":", color="C0", label="dorvane, exact work")
+            ax.axhline(peak["gflops"], color="k", linestyle="--", linewidth=1,
+                       label=f"exact peak {peak['gflops']:.0f}")
         ax.set_xscale("log", base=2)
-        ax.set_title(op)
+        ax.set_title(op, fontsize=10)
         ax.set_xlabel("n")
         ax.set_ylabel(UNITS.get(op, "GFLOP/s"))
         ax.grid(True, alpha=0.3)
-        ax.legend(fontsize=7)
-    for ax in list(axes.flat)[len(operations):]:
+        ax.legend(fontsize=6)
+    for ax in list(axes.flat)[len(charted):]:
         ax.axis("off")
-    fig.tight_layout()
-    fig.savefig(plot_path, dpi=90)
+    save(fig, "benchmarks-rates.svg", "dorvane beside its reference build, OpenBLAS and Eigen")
+
+    if peak:
+        fig, ax = plt.subplots(figsize=(8, 5))
+        styles = ["-", "--", "-.", ":"]
+        for i, op in enumerate(op for op in charted if op in PEAK_COUNTED):
+            points = [(n, fraction_of_peak(op, n)) for n in sizes_of[op] if fraction_of_peak(op, n)]
+            ax.plot([p[0] for p in points], [100 * p[1] for p in points], marker="o", markersize=3, label=op,
+                    linestyle=styles[i // 10 % len(styles)])
+        ax.axhline(100, color="k", linestyle="--", linewidth=1)
+        ax.set_xscale("log", base=2)
+        ax.set_ylim(0, 105)
+        ax.set_xlabel("n")
+        ax.set_ylabel(f"% of the exact peak ({peak['gflops']:.1f} GFLOP/s)")
+        ax.grid(True, alpha=0.3)
+        ax.legend(fontsize=7, loc="upper left")
+        save(fig, "benchmarks-peak.svg", "dorvane's rate as a fraction of the exact peak")
 
 
 def time_unit_seconds(results):

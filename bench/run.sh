@@ -3,7 +3,7 @@
 # Builds the benchmarks, measures this machine's exact peak, runs them (one thread for every
 # implementation, pinned to one CPU, all in one run, each measurement repeated) and writes
 # docs/benchmarks.md (the part below its generated-part line: rates, ratios, each operation's
-# fraction of the exact peak) and docs/benchmarks.png.
+# fraction of the exact peak) and its charts, docs/img/benchmarks-rates.svg and benchmarks-peak.svg.
 #   bench/run.sh [extra Google Benchmark options, e.g. --benchmark_filter=product]
 # DORVANE_BENCH_REPETITIONS (default 5) and DORVANE_BENCH_MIN_TIME (seconds, default 0.1)
 # set the effort. The machine should be otherwise idle; on a shared one, compare the ratios
@@ -30,11 +30,14 @@ done
 /usr/bin/python3 bench/report.py peak "$tree/peak.json" - "$tree"/peak-run-*.json
 
 results="$tree/results.json"
-OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 taskset -c "$cpu" "$tree/bench/dorvane_bench" \
+# OpenBLAS at full strength: OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE, which some environments set
+# for older OpenBLAS builds, would hold it to another core's kernels (AVX2 on an AVX-512 CPU);
+# they are unset for this command only. The report names the kernels OpenBLAS ran.
+env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 taskset -c "$cpu" "$tree/bench/dorvane_bench" \
   --benchmark_repetitions="${DORVANE_BENCH_REPETITIONS:-5}" \
   --benchmark_min_time="${DORVANE_BENCH_MIN_TIME:-0.1}" \
   --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=false \
   --benchmark_format=console --benchmark_out_format=json --benchmark_out="$results" "$@" > "$tree/results.txt"
-/usr/bin/python3 bench/report.py "$results" docs/benchmarks.md docs/benchmarks.png "$tree/peak.json"
-echo "wrote docs/benchmarks.md (below its generated-part line) and docs/benchmarks.png from $results"
+/usr/bin/python3 bench/report.py "$results" docs/benchmarks.md docs/img "$tree/peak.json"
+echo "wrote docs/benchmarks.md (below its generated-part line) and its charts in docs/img from $results"
