@@ -6,6 +6,9 @@
 # wine where this kernel runs 32-bit programs, the 64-bit one under wine64. All runs pinned to
 # the same CPU, the builds taking turns for DORVANE_HARNESS_ROUNDS rounds (default 2); prints a
 # table of each build's median time per call and its ratio to the .so's (build/bench-dll/).
+# Beside them, always, the .so built with DORVANE_NARROW_KERNELS (the 32-bit kernel shapes, the
+# compiler held to 32-bit x86's registers): the stand-in for the 32-bit DLL on a machine that
+# cannot run it, and its kernels' share of the DLL's difference where it can.
 #   bench/dll_vs_so.sh [--quick] [other options of dorvane_harness]
 # Only native runs count: timings under a software emulator of the CPU mean nothing.
 set -euo pipefail
@@ -16,6 +19,7 @@ ensure_packages cmake g++ make python3 util-linux g++-mingw-w64-i686 binutils-mi
 
 jobs="${DORVANE_JOBS:-2}"
 native=build/bench-plain
+narrow=build/bench-narrow
 win32=build/bench-windows
 win64=build/bench-windows64
 out=build/bench-dll
@@ -26,6 +30,8 @@ options=(-DCMAKE_BUILD_TYPE=Release -DDORVANE_BUILD_TESTS=OFF -DDORVANE_BUILD_EX
   -DDORVANE_BUILD_BENCHMARKS=ON)
 cmake -S . -B "$native" "${options[@]}" -DDORVANE_BENCH_PEERS=OFF > /dev/null
 cmake --build "$native" -j"$jobs" --target dorvane_harness
+cmake -S . -B "$narrow" "${options[@]}" -DDORVANE_BENCH_PEERS=OFF -DDORVANE_NARROW_KERNELS=ON > /dev/null
+cmake --build "$narrow" -j"$jobs" --target dorvane_harness
 for pair in "$win32:cmake/mingw-i686.cmake" "$win64:cmake/mingw-x86_64.cmake"; do
   tree="${pair%%:*}"
   toolchain=()  # given once: a configured tree keeps its toolchain
@@ -55,9 +61,10 @@ else
 ##   SKIPPED the 32-bit DLL: this kernel cannot run 32-bit programs                     ##
 ##                                                                                      ##
 ##   (no IA32 emulation, so wine cannot start the 32-bit harness). The DLL and its      ##
-##   harness were built; the table has no 32-bit column. Timings under a software       ##
-##   emulator of the CPU would mean nothing: run this script on a machine whose kernel  ##
-##   runs 32-bit programs, or under KVM.                                                ##
+##   harness were built; the table has no 32-bit column, and the .so held to the        ##
+##   32-bit kernels stands in for it. Timings under a software emulator of the CPU      ##
+##   would mean nothing: run this script on a machine whose kernel runs 32-bit          ##
+##   programs, or under KVM.                                                            ##
 ##                                                                                      ##
 ##########################################################################################
 
@@ -76,11 +83,14 @@ fi
 # The builds take turns, round after round, so that a change of load on a shared machine falls
 # on all of them alike; each build's figure is the median over the rounds.
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg); every run pinned to CPU $cpu; $rounds rounds"
-so=() dll32=() dll64=()
+so=() held=() dll32=() dll64=()
 for round in $(seq 1 "$rounds"); do
   echo "round $round: 64-bit .so ($native/bench/dorvane_harness $*)"
   taskset -c "$cpu" "$native/bench/dorvane_harness" "$@" > "$out/so-$round.txt"
   so+=("$out/so-$round.txt")
+  echo "round $round: 64-bit .so held to the 32-bit kernels ($narrow/bench/dorvane_harness $*)"
+  taskset -c "$cpu" "$narrow/bench/dorvane_harness" "$@" > "$out/held-$round.txt"
+  held+=("$out/held-$round.txt")
   if $run32; then
     echo "round $round: 32-bit DLL under wine ($win32/dorvane_harness.exe $*)"
     (cd "$win32" && WINEARCH=win32 WINEPREFIX="$PWD/wineprefix" taskset -c "$cpu" wine ./dorvane_harness.exe "$@") \
@@ -97,7 +107,8 @@ done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 join() { local IFS=,; echo "$*"; }
-/usr/bin/python3 bench/harness_table.py ".so=$(join "${so[@]}")" "32-bit DLL=$(join "${dll32[@]+"${dll32[@]}"}")" \
+/usr/bin/python3 bench/harness_table.py ".so=$(join "${so[@]}")" ".so held to 32-bit kernels=$(join "${held[@]}")" \
+  "32-bit DLL=$(join "${dll32[@]+"${dll32[@]}"}")" \
   "x64 DLL (wine64)=$(join "${dll64[@]+"${dll64[@]}"}")" | tee "$out/table.md"
 if ! $run32; then
   echo
