@@ -36,15 +36,16 @@ constexpr size_t kRowMultiple = 6;
 // With a result apart from the operand, the U part of finished rows right of column K is left
 // for later (it is computed a panel of columns at a time for all finished rows, `extend`), and
 // that part of the result, which nothing reads until then, holds the next block's uncertain
-// columns instead of the tile: in pieces of the spare width, so that blocks of kSpareRows rows fit
-// almost to the end. Pieces narrower than kMinPiece would cost more in calls than they save.
+// columns instead of the tile: in pieces of about the spare width (piece_width), so that blocks
+// of kSpareRows rows fit almost to the end. Pieces narrower than kMinPiece would cost more in
+// calls than they save.
 // kSpareRows is a multiple of kRowMultiple (whole register tiles) and of kLeftColumnsPerCall: the
 // first blocks, kFirstRows rows in the tile and then as many in the spare room, end on row
 // 2 * kFirstRows = kSpareRows, so that every later block of kSpareRows rows starts on a multiple
 // of kLeftColumnsPerCall and its products left of it are all whole tiles wide; kFirstRows is
 // also a multiple of kRowMultiple. A diagonal block of kSpareRows rows does not fit the tile:
 // where it falls across two pieces, it is gathered into the spare room below the pieces, which
-// the block then needs too (diagonal_scratch).
+// the block then needs too (apart::diagonal_tile).
 constexpr size_t kSpareRows = 96;
 constexpr size_t kFirstRows = kSpareRows / 2;
 constexpr size_t kMinPiece = 8;
@@ -68,6 +69,14 @@ size_t tile_rows(size_t n, size_t j0) {
     return rows;
 }
 
+// The width of the pieces of `spare` columns of spare room: cut to a multiple of
+// kLeftColumnsPerCall, or of kMinPiece when narrower, so that the products on a piece's columns
+// are whole register tiles (and whole vectors) wide.
+size_t piece_width(size_t spare) {
+    const size_t unit = spare >= kLeftColumnsPerCall ? kLeftColumnsPerCall : kMinPiece;
+    return spare / unit * unit;
+}
+
 // Where a block's uncertain columns live: column c of block row t at
 // base + ((c / width) * rows + t) * ld + c % width, pieces of `width` columns one after another,
 // each piece `rows` rows of stride ld.
@@ -80,8 +89,10 @@ struct block_store {
     // The tile w for the block of `rows` rows at j0: its columns [0, j0 + rows) in one piece.
     static block_store tile(double *w, size_t j0, size_t rows) { return {w, j0 + rows, j0 + rows, rows}; }
     // The spare room of the result, columns [k, n) of the finished rows above the block: pieces of
-    // n - k columns, row stride n.
-    static block_store spare(double *r, size_t n, size_t k, size_t rows) { return {r + k, n, n - k, rows}; }
+    // piece_width(n - k) columns, row stride n.
+    static block_store spare(double *r, size_t n, size_t k, size_t rows) {
+        return {r + k, n, piece_width(n - k), rows};
+    }
 
     double *at(size_t t, size_t c) const { return base + ((c / width) * rows + t) * ld + c % width; }
     // The end of the piece that holds column c, cut to `limit`.
@@ -300,12 +311,21 @@ bool diagonal_in_spare_room(size_t j0, size_t rows, size_t width) {
 // The rows of a block at j0 whose uncertain columns fit in the spare part of the result, when
 // the U part of rows 0 .. j0-1 is left for later from column max(k, j0 + rows) on; 0 when no
 // block fits there. The first count that fits, trying kSpareRows (or the n - j0 rows left, when
-// fewer) and then kRowMultiple rows fewer each time while more than kRowMultiple remain, one
-// fewer below that: from 96, the counts 96, 90, .., 12, 6, 5, .., 1.
+// fewer) and then the multiples of kRowMultiple below it, down to kRowMultiple, then one fewer
+// each time: from 96, the counts 96, 90, .., 36, 24, 18, 12, 6, 5, .., 1. Not 30: a block's
+// count is also the width of the products on its diagonal block and of the `extend` that makes
+// room for it, and a product narrower than one register tile but wider than three vectors (25
+// to 31 columns at AVX-512) runs in 8 x 4 tiles, whose 32 sums do not fit the registers
+// with the rows of b beside them.
+size_t next_spare_rows(size_t rows) {
+    const size_t fewer = rows > kRowMultiple ? (rows - 1) / kRowMultiple * kRowMultiple : rows - 1;
+    return fewer > 3 * 8 && fewer < kLeftColumnsPerCall ? 3 * 8 : fewer;
+}
+
 size_t spare_rows(size_t n, size_t j0, size_t k) {
     for (size_t rows = n - j0 < kSpareRows ? n - j0 : kSpareRows; rows > 0;) {
         const size_t from = k > j0 + rows ? k : j0 + rows;
-        const size_t width = n - from;
+        const size_t width = piece_width(n - from);
         if (width >= kMinPiece) {
             const bool diagonal = diagonal_in_spare_room(j0, rows, width);
             const size_t needed = (spare_pieces(j0, rows, width) + (diagonal ? 1 : 0)) * rows;
@@ -313,7 +333,7 @@ size_t spare_rows(size_t n, size_t j0, size_t k) {
                 return rows;
             }
         }
-        rows = rows > kRowMultiple ? rows - kRowMultiple : rows - 1;
+        rows = next_spare_rows(rows);
     }
     return 0;
 }
