@@ -36,11 +36,23 @@ constexpr size_t kRowMultiple = 6;
 // With a result apart from the operand, the U part of finished rows right of column K is left
 // for later (it is computed a panel of columns at a time for all finished rows, `extend`), and
 // that part of the result, which nothing reads until then, holds the next block's uncertain
-// columns instead of the tile: in pieces of the spare width, so that blocks of kSpareRows rows fit
-// almost to the end. Pieces narrower than kMinPiece would cost more in calls than they save.
-constexpr size_t kSpareRows = 64;
+// columns instead of the tile: in pieces of about the spare width (piece_width), so that blocks
+// of kSpareRows rows fit almost to the end. Pieces narrower than kMinPiece would cost more in
+// calls than they save.
+// kSpareRows is a multiple of kRowMultiple (whole register tiles) and of kLeftColumnsPerCall: the
+// first blocks, kFirstRows rows in the tile and then as many in the spare room, end on row
+// 2 * kFirstRows = kSpareRows, so that every later block of kSpareRows rows starts on a multiple
+// of kLeftColumnsPerCall and its products left of it are all whole tiles wide; kFirstRows is
+// also a multiple of kRowMultiple. A diagonal block of kSpareRows rows does not fit the tile:
+// where it falls across two pieces, it is gathered into the spare room below the pieces, which
+// the block then needs too (apart::diagonal_tile).
+constexpr size_t kSpareRows = 96;
+constexpr size_t kFirstRows = kSpareRows / 2;
 constexpr size_t kMinPiece = 8;
-static_assert(kSpareRows * kSpareRows <= kTileEntries, "a block's diagonal block fits the tile");
+static_assert(kSpareRows % kRowMultiple == 0 && kSpareRows % kLeftColumnsPerCall == 0 &&
+                  kFirstRows % kRowMultiple == 0,
+              "blocks of whole register tiles, on whole product calls");
+static_assert(kFirstRows * kFirstRows <= kTileEntries, "the first block fits the tile");
 // Finished rows brought up to date together in `extend`: they share each pass over the rows above.
 constexpr size_t kExtendRows = 96;
 
@@ -57,6 +69,14 @@ size_t tile_rows(size_t n, size_t j0) {
     return rows;
 }
 
+// The width of the pieces of `spare` columns of spare room: cut to a multiple of
+// kLeftColumnsPerCall, or of kMinPiece when narrower, so that the products on a piece's columns
+// are whole register tiles (and whole vectors) wide.
+size_t piece_width(size_t spare) {
+    const size_t unit = spare >= kLeftColumnsPerCall ? kLeftColumnsPerCall : kMinPiece;
+    return spare / unit * unit;
+}
+
 // Where a block's uncertain columns live: column c of block row t at
 // base + ((c / width) * rows + t) * ld + c % width, pieces of `width` columns one after another,
 // each piece `rows` rows of stride ld.
@@ -69,8 +89,10 @@ struct block_store {
     // The tile w for the block of `rows` rows at j0: its columns [0, j0 + rows) in one piece.
     static block_store tile(double *w, size_t j0, size_t rows) { return {w, j0 + rows, j0 + rows, rows}; }
     // The spare room of the result, columns [k, n) of the finished rows above the block: pieces of
-    // n - k columns, row stride n.
-    static block_store spare(double *r, size_t n, size_t k, size_t rows) { return {r + k, n, n - k, rows}; }
+    // piece_width(n - k) columns, row stride n.
+    static block_store spare(double *r, size_t n, size_t k, size_t rows) {
+        return {r + k, n, piece_width(n - k), rows};
+    }
 
     double *at(size_t t, size_t c) const { return base + ((c / width) * rows + t) * ld + c % width; }
     // The end of the piece that holds column c, cut to `limit`.
@@ -118,18 +140,19 @@ public:
     // number of rows finished; fewer than `rows` when row j0 + finished would divide by the zero
     // diagonal element of the row before it, whose columns [0, j0+finished-1) are then finished
     // too. The row-by-row work runs on the block's columns in one piece: where they are, when one
-    // piece holds them, or else gathered into `w` (rows x rows doubles) and put back afterwards.
-    size_t diagonal_part(double *w) const {
+    // piece holds them, or else gathered into `w` (rows x rows doubles, row stride ldw) and put
+    // back afterwards.
+    size_t diagonal_part(double *w, size_t ldw) const {
         add_products(j0_, j0_, end_);
         const bool in_place = j0_ / s_.width == (end_ - 1) / s_.width;
         double *d = in_place ? s_.at(0, j0_) : w;
-        const size_t ld = in_place ? s_.ld : rows_;
+        const size_t ld = in_place ? s_.ld : ldw;
         if (!in_place) {
-            move_diagonal_block(w, true);
+            move_diagonal_block(w, ldw, true);
         }
         const size_t finished = diagonal_rows(d, ld);
         if (!in_place) {
-            move_diagonal_block(w, false);
+            move_diagonal_block(w, ldw, false);
         }
         return finished;
     }
@@ -205,12 +228,12 @@ private:
         return rows_;
     }
 
-    // The block's columns [j0, j0 + rows) between the store and w (rows x rows, row stride rows).
-    void move_diagonal_block(double *w, bool to_w) const {
+    // The block's columns [j0, j0 + rows) between the store and w (rows x rows, row stride ldw).
+    void move_diagonal_block(double *w, size_t ldw, bool to_w) const {
         for (size_t t = 0; t < rows_; ++t) {
             s_.each_piece(j0_, end_, [&](size_t c, size_t c1) {
                 double *piece = s_.at(t, c);
-                double *packed = w + t * rows_ + (c - j0_);
+                double *packed = w + t * ldw + (c - j0_);
                 if (to_w) {
                     copy_entries(packed, piece, c1 - c);
                 } else {
@@ -275,19 +298,42 @@ void extend(size_t n, size_t rows, size_t from, size_t to, const double *a, doub
     }
 }
 
+// The pieces of `width` columns that hold the uncertain columns [0, j0 + rows) of a block.
+size_t spare_pieces(size_t j0, size_t rows, size_t width) { return (j0 + rows + width - 1) / width; }
+
+// Whether the diagonal block of a block of `rows` rows at j0 in pieces of `width` columns needs
+// spare room of its own: when it falls across two pieces and does not fit the tile. It then lies
+// in the `rows` rows below the pieces, in their first `rows` columns.
+bool diagonal_in_spare_room(size_t j0, size_t rows, size_t width) {
+    return j0 / width != (j0 + rows - 1) / width && rows * rows > kTileEntries;
+}
+
 // The rows of a block at j0 whose uncertain columns fit in the spare part of the result, when
 // the U part of rows 0 .. j0-1 is left for later from column max(k, j0 + rows) on; 0 when no
 // block fits there. The first count that fits, trying kSpareRows (or the n - j0 rows left, when
-// fewer) and then kRowMultiple rows fewer each time while more than kRowMultiple remain, one
-// fewer below that: from 64, the counts 64, 58, .., 10, 4, 3, 2, 1.
+// fewer) and then the multiples of kRowMultiple below it, down to kRowMultiple, then one fewer
+// each time: from 96, the counts 96, 90, .., 36, 24, 18, 12, 6, 5, .., 1. Not 30: a block's
+// count is also the width of the products on its diagonal block and of the `extend` that makes
+// room for it, and a product narrower than one register tile but wider than three vectors (25
+// to 31 columns at AVX-512) runs in 8 x 4 tiles, whose 32 sums do not fit the registers
+// with the rows of b beside them.
+size_t next_spare_rows(size_t rows) {
+    const size_t fewer = rows > kRowMultiple ? (rows - 1) / kRowMultiple * kRowMultiple : rows - 1;
+    return fewer > 3 * 8 && fewer < kLeftColumnsPerCall ? 3 * 8 : fewer;
+}
+
 size_t spare_rows(size_t n, size_t j0, size_t k) {
     for (size_t rows = n - j0 < kSpareRows ? n - j0 : kSpareRows; rows > 0;) {
         const size_t from = k > j0 + rows ? k : j0 + rows;
-        const size_t width = n - from;
-        if (width >= kMinPiece && (j0 + rows + width - 1) / width * rows <= j0) {
-            return rows;
+        const size_t width = piece_width(n - from);
+        if (width >= kMinPiece) {
+            const bool diagonal = diagonal_in_spare_room(j0, rows, width);
+            const size_t needed = (spare_pieces(j0, rows, width) + (diagonal ? 1 : 0)) * rows;
+            if (needed <= j0 && (!diagonal || width >= rows)) {
+                return rows;
+            }
         }
-        rows = rows > kRowMultiple ? rows - kRowMultiple : rows - 1;
+        rows = next_spare_rows(rows);
     }
     return 0;
 }
@@ -307,7 +353,7 @@ public:
         *s = block_store::tile(w_, j0, rows);
         return rows != 0;
     }
-    double *diagonal_tile() const { return nullptr; }  // the tile is one piece
+    double *diagonal_tile(const block_store &, size_t, size_t *) const { return nullptr; }  // one piece
     size_t right_end() const { return n_; }
     double *right_tile() const { return w_; }
     void after_zero_divisor(size_t) const {}
@@ -332,9 +378,12 @@ public:
     }
     bool place(size_t j0, block_store *s) {
         size_t rows = tile_rows(n_, j0);
+        if (j0 == 0 && rows < n_ && rows > kFirstRows) {
+            rows = kFirstRows;  // the first block, when it is not the only one
+        }
         const size_t spare = spare_rows(n_, j0, k_);
         *s = block_store::tile(w_, j0, rows);
-        if (spare > rows) {
+        if (spare > rows || (j0 == kFirstRows && spare == kFirstRows)) {
             rows = spare;
             const size_t from = k_ > j0 + rows ? k_ : j0 + rows;
             extend(n_, j0, k_, from, a_, r_);
@@ -351,8 +400,17 @@ public:
         }
         return true;
     }
-    // In spare room the tile is free for the diagonal block (rows x rows <= kTileEntries).
-    double *diagonal_tile() const { return w_; }
+    // Where a block's diagonal block is gathered when it falls across two pieces, and its row
+    // stride: in the tile, free while the block is in spare room, when it fits (rows x rows <=
+    // kTileEntries); below the pieces otherwise (spare_rows left room for it there).
+    double *diagonal_tile(const block_store &s, size_t j0, size_t *ld) const {
+        if (!diagonal_in_spare_room(j0, s.rows, s.width)) {
+            *ld = s.rows;
+            return w_;
+        }
+        *ld = s.ld;
+        return s.base + spare_pieces(j0, s.rows, s.width) * s.rows * s.ld;
+    }
     size_t right_end() const { return k_; }
     double *right_tile() const { return nullptr; }  // in the result itself
     // The U part of every finished row, the spare room included.
@@ -381,7 +439,9 @@ int32_t factorize_blocks(size_t n, const double *a, double *r, placement &where)
         const size_t rows = s.rows;
         const row_block b(n, j0, s, a, r);
         b.left_part();
-        const size_t finished = b.diagonal_part(where.diagonal_tile());
+        size_t ldw = 0;
+        double *diagonal_tile = where.diagonal_tile(s, j0, &ldw);
+        const size_t finished = b.diagonal_part(diagonal_tile, ldw);
         for (size_t t = 0; t < finished; ++t) {
             b.store(t, j0 + rows);
         }

@@ -341,10 +341,12 @@ int32_t expect_factorization_same(uint32_t n, const vec &operand, const std::str
 }
 
 TEST(FactorizationDifferential, FiniteDataAroundBlockEdges) {
-    // Row blocks of up to 64 rows, 32 columns per product call left of a block; apart from the
-    // operand, from n = 300 on, blocks kept in the spare room of the result in one and in several
-    // pieces, and past the middle blocks in the stack tile again.
-    const uint32_t sizes[] = {1, 2, 3, 4, 7, 8, 9, 31, 33, 63, 64, 65, 129, 256, 257, 300, 600};
+    // Row blocks of up to 64 rows in the tile, 32 columns per product call left of a block; apart
+    // from the operand, a first block of 48 rows, then blocks kept in the spare room of the result
+    // in one and in several pieces, of up to 96 rows from n = 384 on, their diagonal blocks
+    // gathered into the tile or (n = 704) into the spare room below the pieces, and past the
+    // middle blocks in the stack tile again.
+    const uint32_t sizes[] = {1, 2, 3, 4, 7, 8, 9, 31, 33, 48, 49, 63, 64, 65, 97, 129, 256, 257, 300, 600, 704};
     uint64_t seed = 60;
     for (uint32_t n : sizes) {
         if (left_out_when_small(static_cast<double>(n) * n * n)) {
@@ -412,10 +414,14 @@ TEST(FactorizationDifferential, ZeroDivisorLeavesTheSamePartialStateWhereverItFa
         uint32_t n, p;
         const char *where;
     };
-    // n = 200 runs every block in the stack tile. Apart from the operand, n = 300 keeps blocks
-    // 60 .. 117 in one piece of spare room, 118 .. 175 in two, 176 .. 221 in three, 222 .. 255 in
-    // six, and the rows from 256 on in the tile after the finished rows' U part was completed;
-    // n = 600 has blocks of up to sixteen pieces.
+    // In place every block is in the stack tile (n = 200: blocks of 60 rows). Apart from the
+    // operand, n = 200 has blocks of 48 rows in the tile, then in one piece of spare room, then
+    // in the tile again; n = 300 keeps blocks 48 .. 95 in one piece of spare room, 96 .. 143 in
+    // the tile, 144 .. 191 in two pieces, 192 .. 233 in four, and the rows from 234 on in the tile
+    // after the finished rows' U part was completed; n = 600 has blocks of 96 rows and then of up
+    // to eighteen pieces, the diagonal block of 468 .. 515 gathered into the tile; n = 704 has
+    // blocks of 96 rows at 288 and 384 whose diagonal block falls across two pieces and is
+    // gathered into the spare room below them.
     const zero_pivot cases[] = {
         {3, 1, "first possible"},
         {6, 4, "last possible"},
@@ -424,14 +430,23 @@ TEST(FactorizationDifferential, ZeroDivisorLeavesTheSamePartialStateWhereverItFa
         {200, 59, "stop in the first row of the next block"},
         {200, 60, "first row of a block"},
         {200, 198, "last possible"},
+        {200, 47, "stop in the first row of the second block"},
+        {200, 48, "first row of the block in spare room"},
+        {200, 95, "stop in the first row of the tile after spare room"},
         {300, 70, "inside the first block in spare room"},
-        {300, 117, "stop in the first row after a block in spare room"},
+        {300, 95, "stop in the first row of a tile block after spare room"},
+        {300, 117, "inside a tile block between blocks in spare room"},
         {300, 150, "inside a block in two pieces"},
-        {300, 240, "inside a block in six pieces"},
-        {300, 255, "stop where the tile takes over"},
+        {300, 200, "inside a block in four pieces"},
+        {300, 233, "stop where the tile takes over"},
         {300, 270, "in the tile after the spare room"},
         {600, 550, "late, in a block of many pieces"},
         {600, 296, "inside a later block"},
+        {600, 500, "inside a block whose diagonal block is in the tile"},
+        {704, 287, "stop in the first row of a diagonal block in spare room"},
+        {704, 300, "inside a diagonal block in spare room"},
+        {704, 383, "last row of a diagonal block in spare room"},
+        {704, 420, "inside the second such block"},
     };
     uint64_t seed = 80;
     for (const zero_pivot &c : cases) {
