@@ -70,9 +70,15 @@ int32_t reduce(size_t m, size_t n, size_t first, double *h, double *r, double *p
 
 namespace fast {
 
+// What the blocked elimination leaves below the diagonal: the residues, as the step-by-step
+// elimination does, or, for a caller that reads only the upper triangle (the determinant),
+// whatever it kept there (its factors, in deeper panels; docs/elimination.md).
+enum class lower_part { residues, scratch };
+
 // Blocked elimination with delayed updates; the bits, the exchanges and the state left by a
-// refused pivot step are those of straightforward::eliminate.
-int32_t eliminate(const pivoted_rows &rows);
+// refused pivot step are those of straightforward::eliminate, below the diagonal too unless
+// `lower` is scratch.
+int32_t eliminate(const pivoted_rows &rows, lower_part lower = lower_part::residues);
 
 // Back substitution of all columns at once; the bits and the partial state of a zero divisor
 // are those of straightforward::back_substitute. u is scratch space beside its upper triangle,

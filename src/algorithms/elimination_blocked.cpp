@@ -28,7 +28,8 @@ namespace {
 // The factor f = -(x / p) of row k at step s is kept implicitly: until the panel is done, entry
 // (k, s) keeps x, the value that the combination of step s finds there, and the pivot p stays at
 // (s, s), so the factor is computed again, to the same bits, whenever it is needed. The residue
-// x + p * f replaces x when the panel is done.
+// x + p * f replaces x when the panel is done. (Where only the upper triangle is read, the factor
+// itself is kept there instead: kDeepPanel below.)
 constexpr size_t kPanel = 64;   // steps per panel: the inner dimension of the large delayed updates
 constexpr size_t kStrip = 8;    // steps per strip inside a panel (16 ran slower, 4 no faster)
 // Steps left at the end, without companion, that are eliminated at once, without delayed updates.
@@ -45,16 +46,37 @@ constexpr size_t kRowTile = 96;
 constexpr size_t kWorkEntries = 6144;
 static_assert(kRowTile * kPanel <= kWorkEntries, "a row tile's factors fit the work area");
 
-// Runs of consecutive steps with a non-zero pivot, and the pivots of a range of steps.
+// Where the caller reads only the upper triangle (lower_part::scratch, the determinant), each
+// factor stays where its step made it, at (k, s), and the delayed updates read them there (row
+// stride n): no tile of factors, no division pass, no residues. Without the tile's limit the
+// panels are deeper, kDeepPanel steps in blocks of kPanel: a block's steps reach the rest of its
+// panel when the block is done, and the panel's reach the columns right of it when the panel is
+// done, so each entry right of the panel is loaded and stored once per kDeepPanel steps instead
+// of once per kPanel. Every element still receives its combinations in ascending step order, each
+// with the factor its step computed.
+constexpr size_t kDeepPanel = 256;
+// The rows below a deep panel take its combinations kFactorRows at a time, one call of the
+// product each (whose strips of c are as tall). "d" at 4096 took 0.82 s so, 0.85 s with 256 rows
+// (AMD Zen 5, docs/performance.md); every row below at once was no faster.
+constexpr size_t kFactorRows = 512;
+// Runs of used steps are separated by unused ones: a panel of kDeepPanel steps has at most
+// kDeepPanel / 2 of them.
+constexpr size_t kMaxRuns = kDeepPanel / 2;
+
+// Runs of consecutive steps with a non-zero pivot, and the pivots of a range of steps (in the
+// caller's array of kPanel, where the factors are computed again; null where they stay in place).
 struct step_runs {
     size_t first;                // the first step of the range
-    double pivots[kPanel];       // pivot of step first + t
-    size_t bounds[kPanel][2];    // [begin, end) of each run
+    const double *pivots;        // pivot of step first + t
+    size_t bounds[kMaxRuns][2];  // [begin, end) of each run
     size_t count = 0;
 
-    step_runs(const double *r, size_t n, size_t from, size_t to, const bool *used) : first(from) {
+    step_runs(const double *r, size_t n, size_t from, size_t to, const bool *used, double *pivot_values)
+        : first(from), pivots(pivot_values) {
         for (size_t s = from; s < to; ++s) {
-            pivots[s - from] = r[s * n + s];
+            if (pivot_values != nullptr) {
+                pivot_values[s - from] = r[s * n + s];
+            }
             if (!used[s - from]) {
                 continue;
             }
@@ -86,7 +108,8 @@ struct step_runs {
 
 // The pivot rows of a panel are brought up to date in groups of this many rows: first every step
 // before the group, in one product update of the group's rows (one pass over those pivot rows for
-// the whole group), then the steps within the group, row by row.
+// the whole group), then the steps within the group, row by row. (In a deep panel, the steps of
+// the blocks before a group's block come first, in one update of the whole block.)
 constexpr size_t kPivotGroup = 6;
 
 // Columns of the companion that a panel's combinations may change, when the others provably keep
@@ -130,6 +153,7 @@ public:
     // the caller's floating-point state is IEEE's default (kernels::default_arithmetic()); under
     // rounding down +0.0 + -0.0 is -0.0, and a flushed subnormal x + 0.0 is not x, so the columns
     // that provably keep their bits are known only under the default.
+    // With f null, the factors are kept in place (kDeepPanel), and there is no companion.
     eliminator(double *r, size_t n, double *c, size_t m, double *f, bool default_arithmetic)
         : r_(r),
           n_(n),
@@ -138,6 +162,8 @@ public:
           f_(f),
           sparse_companion_(m != 0 && default_arithmetic && without_negative_zero_or_nan(c, n * m)) {}
 
+    bool in_place() const { return f_ == nullptr; }
+
     // What the steps first .. last - 1 still owe to columns from .. to - 1, and to the companion
     // and the residues in the steps' own columns when `panel_done` is set. used[s - first] tells
     // whether step s had a non-zero pivot; the other steps contribute nothing. The rows first + 1
@@ -145,20 +171,29 @@ public:
     // it as pivot row, and each row's steps in ascending order (the steps before its group, then
     // those within); then the rows below, in tiles.
     void apply(size_t first, size_t last, size_t from, size_t to, bool panel_done, const bool *used) const {
-        if (last <= first || (from >= to && !panel_done)) {
+        if (last <= first || (from >= to && (!panel_done || in_place()))) {
             return;
         }
-        const step_runs steps(r_, n_, first, last, used);
-        double *f = f_;
-        for (size_t g = first + 1; g < last; g += kPivotGroup) {
-            const size_t group_end = last - g < kPivotGroup ? last : g + kPivotGroup;
-            const step_runs earlier = steps.between(first, g);
-            factors(g, group_end - g, earlier, panel_done, f);
-            combine(g, group_end - g, earlier, from, to, panel_done, f);
-            for (size_t i = g + 1; i < group_end; ++i) {
-                const step_runs owed = steps.between(g, i);
-                factors(i, 1, owed, panel_done, f);
-                combine(i, 1, owed, from, to, panel_done, f);
+        double pivots[kPanel];
+        const step_runs steps(r_, n_, first, last, used, in_place() ? nullptr : pivots);
+        // The pivot rows block by block (kPanel rows; a deep panel has several): first every step
+        // of the blocks before, in one product update of the block's rows, then the groups.
+        for (size_t b0 = first; b0 < last; b0 += kPanel) {
+            const size_t b1 = last - b0 < kPanel ? last : b0 + kPanel;
+            if (b0 != first) {
+                const step_runs before = steps.between(first, b0);
+                combine(b0, b1 - b0, before, from, to, panel_done, factors(b0, b1 - b0, before, panel_done),
+                        ld_factors());
+            }
+            for (size_t g = b0 == first ? first + 1 : b0; g < b1; g += kPivotGroup) {
+                const size_t group_end = b1 - g < kPivotGroup ? b1 : g + kPivotGroup;
+                const step_runs earlier = steps.between(b0, g);
+                combine(g, group_end - g, earlier, from, to, panel_done,
+                        factors(g, group_end - g, earlier, panel_done), ld_factors());
+                for (size_t i = g + 1; i < group_end; ++i) {
+                    const step_runs owed = steps.between(g, i);
+                    combine(i, 1, owed, from, to, panel_done, factors(i, 1, owed, panel_done), ld_factors());
+                }
             }
         }
         column_spans spans;
@@ -166,17 +201,26 @@ public:
         if (sparse) {
             companion_spans(steps, spans);
         }
-        for (size_t k0 = last; k0 < n_; k0 += kRowTile) {
-            const size_t rows = n_ - k0 < kRowTile ? n_ - k0 : kRowTile;
-            factors(k0, rows, steps, panel_done, f);
-            combine(k0, rows, steps, from, to, panel_done, f, sparse ? &spans : nullptr);
+        const size_t tile = in_place() ? kFactorRows : kRowTile;
+        for (size_t k0 = last; k0 < n_; k0 += tile) {
+            const size_t rows = n_ - k0 < tile ? n_ - k0 : tile;
+            const double *f = factors(k0, rows, steps, panel_done);
+            combine(k0, rows, steps, from, to, panel_done, f, ld_factors(), sparse ? &spans : nullptr);
         }
     }
 
 private:
-    // Factors of rows k0 .. k0 + rows - 1 into f (row stride kPanel, column s - first), with
-    // their residues in the steps' own columns when `with_residues` is set.
-    void factors(size_t k0, size_t rows, const step_runs &steps, bool with_residues, double *f) const {
+    // The row stride of the factors that factors() returns.
+    size_t ld_factors() const { return in_place() ? n_ : kPanel; }
+
+    // The factors of rows k0 .. k0 + rows - 1, the factor of row k0 + t and step s at
+    // [t * ld_factors() + s - first]: where the steps left them (in place), or computed into the
+    // tile, with their residues in the steps' own columns when `with_residues` is set.
+    const double *factors(size_t k0, size_t rows, const step_runs &steps, bool with_residues) const {
+        if (in_place()) {
+            return &r_[k0 * n_ + steps.first];
+        }
+        double *f = f_;
         for (size_t t = 0; t < rows; ++t) {
             double *row = &r_[(k0 + t) * n_];
             for (size_t q = 0; q < steps.count; ++q) {
@@ -190,6 +234,7 @@ private:
                 }
             }
         }
+        return f;
     }
 
     // The columns of the companion in which some pivot row of the steps holds anything but +0.0.
@@ -222,12 +267,12 @@ private:
         }
     }
 
-    // Whether every factor of rows 0 .. rows - 1 in f over the steps is finite.
-    static bool finite_factors(size_t rows, const step_runs &steps, const double *f) {
+    // Whether every factor of rows 0 .. rows - 1 in f (row stride ldf) over the steps is finite.
+    static bool finite_factors(size_t rows, const step_runs &steps, const double *f, size_t ldf) {
         for (size_t t = 0; t < rows; ++t) {
             for (size_t q = 0; q < steps.count; ++q) {
                 for (size_t s = steps.bounds[q][0]; s < steps.bounds[q][1]; ++s) {
-                    if (!is_finite(f[t * kPanel + (s - steps.first)])) {
+                    if (!is_finite(f[t * ldf + (s - steps.first)])) {
                         return false;
                     }
                 }
@@ -240,24 +285,24 @@ private:
     // in ascending step order (consecutive step ranges continue the same sums). With `spans`, the
     // companion's only in those columns when every factor is finite (companion_spans).
     void combine(size_t k0, size_t rows, const step_runs &steps, size_t from, size_t to, bool companion,
-                 const double *f, const column_spans *spans = nullptr) const {
-        const bool restricted = companion && m_ != 0 && spans != nullptr && finite_factors(rows, steps, f);
+                 const double *f, size_t ldf, const column_spans *spans = nullptr) const {
+        const bool restricted = companion && m_ != 0 && spans != nullptr && finite_factors(rows, steps, f, ldf);
         for (size_t q = 0; q < steps.count; ++q) {
             const size_t s = steps.bounds[q][0];
             const size_t e = steps.bounds[q][1];
             const double *fs = &f[s - steps.first];
             if (from < to) {
-                kernels::multiply_add(rows, e - s, to - from, fs, kPanel, &r_[s * n_ + from], n_,
+                kernels::multiply_add(rows, e - s, to - from, fs, ldf, &r_[s * n_ + from], n_,
                                       &r_[k0 * n_ + from], n_);
             }
             if (restricted) {
                 for (size_t t = 0; t < spans->count; ++t) {
                     const size_t j0 = spans->bounds[t][0];
-                    kernels::multiply_add(rows, e - s, spans->bounds[t][1] - j0, fs, kPanel, &c_[s * m_ + j0], m_,
+                    kernels::multiply_add(rows, e - s, spans->bounds[t][1] - j0, fs, ldf, &c_[s * m_ + j0], m_,
                                           &c_[k0 * m_ + j0], m_);
                 }
             } else if (companion && m_ != 0) {
-                kernels::multiply_add(rows, e - s, m_, fs, kPanel, &c_[s * m_], m_, &c_[k0 * m_], m_);
+                kernels::multiply_add(rows, e - s, m_, fs, ldf, &c_[s * m_], m_, &c_[k0 * m_], m_);
             }
         }
     }
@@ -350,7 +395,8 @@ int32_t eliminate_unblocked(const pivoted_rows &rows, size_t first) {
         const double p = r[i * n + i];
         found = !is_zero(p) && i + 1 < n;
         if (found) {
-            kernels::eliminate_below(n - i - 1, n - i, p, &r[i * n + i], &r[(i + 1) * n + i], n, false, &next);
+            kernels::eliminate_below(n - i - 1, n - i, p, &r[i * n + i], &r[(i + 1) * n + i], n,
+                                     kernels::first_column::combined, &next);
         }
     }
     return MATRIX_OK;
@@ -369,11 +415,13 @@ struct strip_columns {
 };
 
 // The steps of one strip, the combinations reaching only the strip's columns (entry (k, i) keeps
-// x for the factor); used[i - begin] tells whether step i had a non-zero pivot. Each step's walk
+// x for the factor, or takes the factor itself); used[i - begin] tells whether step i had a
+// non-zero pivot. Each step's walk
 // over the rows below completes the next step's column and finds its pivot on the way; after a
 // zero pivot the column is searched where it is. Returns the step whose pivot step was refused
 // (the steps before it done), or `end`.
-size_t strip_steps(const pivoted_rows &rows, const strip_columns &c, bool *used) {
+size_t strip_steps(const pivoted_rows &rows, const strip_columns &c, kernels::first_column factor_column,
+                   bool *used) {
     const size_t n = rows.n;
     size_t next = 0;
     bool found = false;
@@ -393,7 +441,12 @@ size_t strip_steps(const pivoted_rows &rows, const strip_columns &c, bool *used)
         found = used[o] && i + 1 < c.end;
         if (found) {
             kernels::eliminate_below(n - i - 1, c.end - i, p, &c.s[o * c.ld + o], &c.s[(o + 1) * c.ld + o], c.ld,
-                                     true, &next);
+                                     factor_column, &next);
+        } else if (used[o] && i + 1 < n && factor_column == kernels::first_column::factor) {
+            // The strip's last step combines nothing within the strip; its factors are stored all
+            // the same.
+            kernels::eliminate_below(n - i - 1, 1, p, &c.s[o * c.ld + o], &c.s[(o + 1) * c.ld + o], c.ld,
+                                     factor_column, nullptr);
         }
     }
     return c.end;
@@ -401,41 +454,52 @@ size_t strip_steps(const pivoted_rows &rows, const strip_columns &c, bool *used)
 
 }  // namespace
 
-int32_t eliminate(const pivoted_rows &rows) {
+int32_t eliminate(const pivoted_rows &rows, lower_part lower) {
     const size_t n = rows.n;
     const size_t m = rows.companion != nullptr ? rows.companion_cols : 0;
+    const bool in_place = lower == lower_part::scratch && m == 0;
     double *r = rows.mat;
     alignas(64) double work[kWorkEntries];
-    const eliminator delayed(r, n, rows.companion, m, work, kernels::default_arithmetic());
+    const eliminator delayed(r, n, rows.companion, m, in_place ? nullptr : work, kernels::default_arithmetic());
     const kernels::caches caches{kernels::first_level_cache(), kernels::second_level_cache()};
-    bool used[kPanel];
-    for (size_t first = 0; first < n; first += kPanel) {
+    const size_t panel = in_place ? kDeepPanel : kPanel;
+    const kernels::first_column factor_column =
+        in_place ? kernels::first_column::factor : kernels::first_column::kept;
+    bool used[kDeepPanel];
+    for (size_t first = 0; first < n; first += panel) {
         if (m == 0 && n - first <= kUnblockedTail) {
             return eliminate_unblocked(rows, first);
         }
-        const size_t last = n - first < kPanel ? n : first + kPanel;
-        for (size_t strip = first, end = first; strip < last; strip = end) {
-            bool staged = false;
-            const size_t width = strip_width(n, strip, last, caches, &staged);
-            end = strip + width;
-            const strip_columns columns{strip, end, staged, staged ? work : &r[strip * n + strip],
-                                        staged ? width : n};
-            if (staged) {
-                move_strip(r, n, strip, width, work, true);
+        const size_t last = n - first < panel ? n : first + panel;
+        // Blocks of kPanel steps (the whole panel unless the factors stay in place): a strip's
+        // combinations reach the rest of its block, a block's the rest of its panel.
+        for (size_t block = first, block_end = first; block < last; block = block_end) {
+            block_end = last - block < kPanel ? last : block + kPanel;
+            for (size_t strip = block, end = block; strip < block_end; strip = end) {
+                bool staged = false;
+                const size_t width = strip_width(n, strip, block_end, caches, &staged);
+                end = strip + width;
+                const strip_columns columns{strip, end, staged, staged ? work : &r[strip * n + strip],
+                                            staged ? width : n};
+                if (staged) {
+                    move_strip(r, n, strip, width, work, true);
+                }
+                const size_t refused = strip_steps(rows, columns, factor_column, &used[strip - first]);
+                if (staged) {
+                    move_strip(r, n, strip, width, work, false);
+                }
+                if (refused < end) {
+                    // Leave exactly what the steps before the refused one have done: their
+                    // combinations in the rest of the strip, the block and the panel, then in the
+                    // columns right of the panel and the companion.
+                    delayed.apply(strip, refused, end, block_end, false, &used[strip - first]);
+                    delayed.apply(block, refused, block_end, last, false, &used[block - first]);
+                    delayed.apply(first, refused, last, n, true, used);
+                    return MATRIX_NO_MEMORY;
+                }
+                delayed.apply(strip, end, end, block_end, false, &used[strip - first]);
             }
-            const size_t refused = strip_steps(rows, columns, &used[strip - first]);
-            if (staged) {
-                move_strip(r, n, strip, width, work, false);
-            }
-            if (refused < end) {
-                // Leave exactly what the steps before the refused one have done: their combinations
-                // in the rest of the strip and the panel, then in the columns right of the panel
-                // and the companion.
-                delayed.apply(strip, refused, end, last, false, &used[strip - first]);
-                delayed.apply(first, refused, last, n, true, used);
-                return MATRIX_NO_MEMORY;
-            }
-            delayed.apply(strip, end, end, last, false, &used[strip - first]);
+            delayed.apply(block, block_end, block_end, last, false, &used[block - first]);
         }
         delayed.apply(first, last, last, n, true, used);
     }

@@ -10,10 +10,18 @@
 // operands in the same order; vectors only hold independent elements.
 
 // One step of elimination: each row's factor from its column 0, then the row combined with the
-// pivot row from column 0 on, or from column 1 on when its column 0 is kept.
+// pivot row from column 0 on, or from column 1 on when its column 0 keeps its value or takes the
+// factor.
 void eliminate_below(size_t rows, size_t width, double p, const double *pivot, double *below, size_t ld,
-                     bool keep_first, size_t *largest) {
-    const size_t skip = keep_first ? 1 : 0;
+                     first_column first, size_t *largest) {
+    const size_t skip = first == first_column::combined ? 0 : 1;
+    const bool store_factor = first == first_column::factor;
+    if (store_factor && width == 1) {
+        for (size_t t = 0; t < rows; ++t) {
+            below[t * ld] = -(below[t * ld] / p);
+        }
+        return;
+    }
     if (width <= skip || rows == 0) {
         return;
     }
@@ -52,6 +60,9 @@ void eliminate_below(size_t rows, size_t width, double p, const double *pivot, d
             dst_head = load_head(following + skip);
         }
         double *dst = row + skip;
+        if (store_factor) {
+            row[0] = factor;
+        }
         if (head < kLanes) {
             store_part(dst, updated, head);
         } else {

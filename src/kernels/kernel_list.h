@@ -70,16 +70,17 @@ DORVANE_KERNEL(divide_rows,
 
 // One step of elimination on a block of rows below a pivot row, all of row stride ld >= width:
 // for every row t, f = -(below(t, 0) / p), then below(t, j) = below(t, j) + pivot[j] * f (the
-// product rounded, then the sum) for j = 0 .. width-1, or for j = 1 .. width-1 when
-// `keep_first` is set, which leaves column 0 holding the value that the factor came from.
+// product rounded, then the sum) for j = 0 .. width-1 when `first` is combined, or for j = 1 ..
+// width-1, column 0 then left holding the value that the factor came from (kept) or set to f
+// (factor; with width 1 the factors alone are stored).
 // When `largest` is not null (then rows >= 1 and width >= 2), the walk over the rows also makes
 // the next step's pivot search on their new column 1: *largest = the first t whose
 // |below(t, 1)| is greater than that of every t before it (starting from t = 0; a NaN is never
 // greater), as pivot_rows would find it.
 DORVANE_KERNEL(eliminate_below,
-               (size_t rows, size_t width, double p, const double *pivot, double *below, size_t ld, bool keep_first,
+               (size_t rows, size_t width, double p, const double *pivot, double *below, size_t ld, first_column first,
                 size_t *largest),
-               (rows, width, p, pivot, below, ld, keep_first, largest), active(),
+               (rows, width, p, pivot, below, ld, first, largest), active(),
                (rows == 0 || ld >= width) && (largest == nullptr || (rows >= 1 && width >= 2)))
 
 // The factors of one row over consecutive steps: f[s] = -(x[s] / pivots[s]) for s = 0 ..

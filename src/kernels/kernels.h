@@ -61,6 +61,11 @@ isa active_isa();
 // level that the calling thread may use.
 isa level_cap();
 
+// What a step of elimination (eliminate_below) leaves in the column its factors come from: the
+// combination, as in every other column; the value each factor came from, untouched; or the
+// factor itself.
+enum class first_column : unsigned char { combined, kept, factor };
+
 // The plain-named kernels, one per entry of the kernel list (kernel_list.h, with each one's
 // contract): each runs the kernel of the level that the list names for the call.
 #define DORVANE_KERNEL(name, parameters, arguments, level, precondition) void name parameters;

@@ -87,13 +87,16 @@ void divide_rows(size_t rows, size_t count, const double *a, size_t lda, const d
 }
 
 void eliminate_below(size_t rows, size_t width, double p, const double *pivot, double *below, size_t ld,
-                     bool keep_first, size_t *largest) {
+                     first_column first, size_t *largest) {
     double best = 0.0;
     for (size_t t = 0; t < rows; ++t) {
         double *row = &below[t * ld];
         const double f = -(row[0] / p);
-        for (size_t j = keep_first ? 1 : 0; j < width; ++j) {
+        for (size_t j = first == first_column::combined ? 0 : 1; j < width; ++j) {
             row[j] = row[j] + pivot[j] * f;
+        }
+        if (first == first_column::factor) {
+            row[0] = f;
         }
         if (largest != nullptr && (t == 0 || magnitude(row[1]) > best)) {
             best = magnitude(row[1]);

@@ -84,8 +84,14 @@ int32_t determinant(const call_args &args) {
     }
     int32_t exchanges = 0;
     const double *u = triangle.data();
-    // An elimination cut short by a refused pivot step leaves no determinant: report it, write nothing.
-    if (entry('t', input.data, n, n, nullptr, 0, 0, triangle.data(), nullptr, &exchanges) == MATRIX_NO_MEMORY) {
+    // The elimination of 't' on the copy; only its diagonal is read, so the fast elimination may
+    // keep its factors below it. An elimination cut short by a refused pivot step leaves no
+    // determinant: report it, write nothing.
+    copy_entries(triangle.data(), input.data, static_cast<size_t>(n) * n);
+    const pivoted_rows rows{triangle.data(), n, nullptr, 0, &exchanges};
+    const int32_t status = build::kStraightforward ? straightforward::eliminate(rows)
+                                                   : fast::eliminate(rows, fast::lower_part::scratch);
+    if (status == MATRIX_NO_MEMORY) {
         return MATRIX_NO_MEMORY;
     }
     args.result[0] = (exchanges & 1) != 0 ? -u[0] : u[0];

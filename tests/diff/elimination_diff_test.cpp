@@ -349,6 +349,64 @@ TEST(EliminationDifferential, DeterminantThroughTheBlockedElimination) {
     }
 }
 
+// The determinant keeps each factor below the diagonal where its step made it, in panels of 256
+// steps (blocks of 64): orders around one and two panels and a rest that is eliminated at once
+// (257: a panel and one step; 321: a panel and a blocked rest of 65; 512: two panels, the strips
+// staged under every cache preset; 777: three and a rest of 9). The operands keep the determinant
+// finite and non-zero, so that every diagonal entry counts in the compared product: entries
+// scaled by about 1 / n; one dominant entry per row in the next column over (the last row's in
+// column 0), so that every step exchanges its row with the last; and, singular, zero columns at
+// and around the blocks' and panels' edges (zero pivots mid-panel, the exchanges after them
+// compared) and duplicated rows.
+TEST(EliminationDifferential, DeterminantInDeepPanels) {
+    if (small_run()) {
+        GTEST_SKIP() << "DORVANE_DIFF_SMALL: orders 257 to 777";
+    }
+    generator gen(18);
+    for (uint32_t n : {257u, 321u, 512u, 777u}) {
+        const double scale = std::ldexp(1.0, -static_cast<int>(std::ceil(std::log2(n) / 2)));
+        vec scaled = gen.matrix(kind::plain, n, n);
+        for (double &x : scaled) {
+            x *= scale;
+        }
+        vec exchanging = scaled;
+        for (uint32_t r = 0; r < n; ++r) {
+            exchanging[static_cast<size_t>(r) * n + (r + 1) % n] = 1.5 + 0.25 * gen.uniform();
+        }
+        vec zero_columns = scaled;
+        for (uint32_t c : {63u, 64u, 127u, 128u, 129u, 200u, 255u, 256u, 300u, 320u, 511u, 640u}) {
+            for (uint32_t r = 0; c < n && r < n; ++r) {
+                zero_columns[static_cast<size_t>(r) * n + c] = gen.pick(2) ? 0.0 : -0.0;
+            }
+        }
+        const vec duplicate_rows = gen.matrix(kind::duplicate_rows, n, n);
+        const struct {
+            const char *label;
+            const vec &a;
+            bool regular;
+        } cases[] = {{"scaled", scaled, true},
+                     {"an exchange at every step", exchanging, true},
+                     {"zero columns", zero_columns, false},
+                     {"duplicate rows", duplicate_rows, false}};
+        for (const auto &c : cases) {
+            if (c.regular) {
+                const double det = execute(run_reference, 0, 'd', c.a, n, nullptr, 0, placement::distinct).result[0];
+                ASSERT_TRUE(std::isfinite(det) && det != 0.0) << "n " << n << " " << c.label << ": " << det;
+            }
+            check('d', c.a, n, nullptr, 0, placement::distinct, c.label, n == 512);
+        }
+        // Under every other floating-point state, at one order with a blocked rest.
+        for (const testing_support::float_mode &mode : testing_support::float_modes()) {
+            if (n != 321 || !testing_support::mode_exists(mode) || !testing_support::honoured(mode)) {
+                continue;
+            }
+            const testing_support::in_mode in(mode);
+            check('d', exchanging, n, nullptr, 0, placement::distinct, std::string("an exchange at every step, ") + mode.name);
+            check('d', zero_columns, n, nullptr, 0, placement::distinct, std::string("zero columns, ") + mode.name);
+        }
+    }
+}
+
 TEST(EliminationDifferential, InverseSolvesEveryColumnAtOnce) {
     generator gen(14);
     int zero_divisors = 0;
