@@ -41,6 +41,12 @@ pivoted_rows rows_of(const call_args &args) {
             args.swaps};
 }
 
+// The elimination of `rows`, the reference build's loops or the fast blocked form; `lower` says
+// what the fast form may leave below the diagonal.
+int32_t eliminate_rows(const pivoted_rows &rows, fast::lower_part lower = fast::lower_part::residues) {
+    return build::kStraightforward ? straightforward::eliminate(rows) : fast::eliminate(rows, lower);
+}
+
 }  // namespace
 
 // A refused pivot step ends the operation with MATRIX_NO_MEMORY: result, result2 and *swaps then
@@ -62,8 +68,7 @@ int32_t triangularize(const call_args &args) {
     if (int32_t status = prepare_rows(args)) {
         return status;
     }
-    const pivoted_rows rows = rows_of(args);
-    return build::kStraightforward ? straightforward::eliminate(rows) : fast::eliminate(rows);
+    return eliminate_rows(rows_of(args));
 }
 
 int32_t determinant(const call_args &args) {
@@ -89,9 +94,7 @@ int32_t determinant(const call_args &args) {
     // determinant: report it, write nothing.
     copy_entries(triangle.data(), input.data, static_cast<size_t>(n) * n);
     const pivoted_rows rows{triangle.data(), n, nullptr, 0, &exchanges};
-    const int32_t status = build::kStraightforward ? straightforward::eliminate(rows)
-                                                   : fast::eliminate(rows, fast::lower_part::scratch);
-    if (status == MATRIX_NO_MEMORY) {
+    if (eliminate_rows(rows, fast::lower_part::scratch) == MATRIX_NO_MEMORY) {
         return MATRIX_NO_MEMORY;
     }
     args.result[0] = (exchanges & 1) != 0 ? -u[0] : u[0];
