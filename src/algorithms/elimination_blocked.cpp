@@ -56,8 +56,8 @@ static_assert(kRowTile * kPanel <= kWorkEntries, "a row tile's factors fit the w
 // with the factor its step computed.
 constexpr size_t kDeepPanel = 256;
 // The rows below a deep panel take its combinations kFactorRows at a time, one call of the
-// product each (whose strips of c are as tall). "d" at 4096 took 0.82 s so, 0.85 s with 256 rows
-// (AMD Zen 5, docs/performance.md); every row below at once was no faster.
+// product each (whose strips of c are as tall): fewer rows per call ran slower, every row below
+// at once no faster (docs/performance.md).
 constexpr size_t kFactorRows = 512;
 // Runs of used steps are separated by unused ones: a panel of kDeepPanel steps has at most
 // kDeepPanel / 2 of them.
