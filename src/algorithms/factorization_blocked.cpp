@@ -317,9 +317,12 @@ bool diagonal_in_spare_room(size_t j0, size_t rows, size_t width) {
 // room for it, and a product narrower than one register tile but wider than three vectors (25
 // to 31 columns at AVX-512) runs in 8 x 4 tiles, whose 32 sums do not fit the registers
 // with the rows of b beside them.
+// The widest product that still runs in tiles of at most three AVX-512 vectors.
+constexpr size_t kThreeVectors = 3 * 8;
+
 size_t next_spare_rows(size_t rows) {
     const size_t fewer = rows > kRowMultiple ? (rows - 1) / kRowMultiple * kRowMultiple : rows - 1;
-    return fewer > 3 * 8 && fewer < kLeftColumnsPerCall ? 3 * 8 : fewer;
+    return fewer > kThreeVectors && fewer < kLeftColumnsPerCall ? kThreeVectors : fewer;
 }
 
 size_t spare_rows(size_t n, size_t j0, size_t k) {
