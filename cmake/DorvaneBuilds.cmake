@@ -25,6 +25,7 @@
 set(DORVANE_SOURCES
   src/entry.cpp
   src/scratch.cpp
+  src/platform/stack_room.cpp
   src/operations/elementwise.cpp
   src/operations/product.cpp
   src/operations/transpose.cpp

@@ -9,6 +9,7 @@
 #include "dorvane.h"
 #include "kernels/kernels.h"
 #include "kernels/machine.h"
+#include "stack_room.h"
 #include "values.h"
 
 DORVANE_NAMESPACE_BEGIN
@@ -34,10 +35,9 @@ constexpr size_t kPanel = 64;   // steps per panel: the inner dimension of the l
 constexpr size_t kStrip = 8;    // steps per strip inside a panel (16 ran slower, 4 no faster)
 // Steps left at the end, without companion, that are eliminated at once, without delayed updates.
 constexpr size_t kUnblockedTail = 64;
-// Rows whose factors are gathered at once, in a kRowTile x kPanel tile of the work area below
-// (48 KiB, all of it). Each delayed update packs
-// the pivot rows' blocks once per tile of rows: 96 rows (16 register tiles of 6) share each
-// packing, half again as many as 64 did.
+// Rows whose factors are gathered at once, in a tile of the work area below (kRowTile x kPanel,
+// 48 KiB, all of it). Each delayed update packs the pivot rows' blocks once per tile of rows: 96
+// rows (16 register tiles of 6) share each packing, half again as many as 64 did.
 constexpr size_t kRowTile = 96;
 // The stack area of one elimination, 48 KiB: a row tile's factors while delayed updates run, and
 // between them a strip's columns of the rows below (768 rows of 8 columns, 1024 of 6, 1536 of
@@ -59,12 +59,21 @@ constexpr size_t kDeepPanel = 256;
 // product each (whose strips of c are as tall): fewer rows per call ran slower, every row below
 // at once no faster (docs/performance.md).
 constexpr size_t kFactorRows = 512;
+// Where the thread's stack has room for a larger work area (stack_room.h), the elimination that
+// keeps the residues takes deep panels too: its factors go to a tile of kDeepRowTile rows of
+// kDeepPanel steps, and the columns right of a panel are loaded and stored once per kDeepPanel
+// steps there as well. The area (384 KiB) is taken only where it is at most half of the room that
+// the thread has left (a Windows thread of the default 1 MiB, a Linux process's first thread), and
+// only from order kDeepFrom on, where the deeper panels pay (docs/performance.md).
+constexpr size_t kDeepRowTile = 192;
+constexpr size_t kDeepWorkEntries = kDeepRowTile * kDeepPanel;
+constexpr size_t kDeepFrom = 1024;
 // Runs of used steps are separated by unused ones: a panel of kDeepPanel steps has at most
 // kDeepPanel / 2 of them.
 constexpr size_t kMaxRuns = kDeepPanel / 2;
 
 // Runs of consecutive steps with a non-zero pivot, and the pivots of a range of steps (in the
-// caller's array of kPanel, where the factors are computed again; null where they stay in place).
+// caller's array of kDeepPanel, where the factors are computed again; null where they stay in place).
 struct step_runs {
     size_t first;                // the first step of the range
     const double *pivots;        // pivot of step first + t
@@ -149,17 +158,21 @@ inline bool without_negative_zero_or_nan(const double *c, size_t count) {
 
 class eliminator {
 public:
-    // f: kRowTile * kPanel doubles for the factors of a row tile. `default_arithmetic`: whether
+    // f: tile_rows * panel doubles for the factors of a row tile, panel the steps of a panel.
+    // `default_arithmetic`: whether
     // the caller's floating-point state is IEEE's default (kernels::default_arithmetic()); under
     // rounding down +0.0 + -0.0 is -0.0, and a flushed subnormal x + 0.0 is not x, so the columns
     // that provably keep their bits are known only under the default.
     // With f null, the factors are kept in place (kDeepPanel), and there is no companion.
-    eliminator(double *r, size_t n, double *c, size_t m, double *f, bool default_arithmetic)
+    eliminator(double *r, size_t n, double *c, size_t m, double *f, size_t panel, size_t tile_rows,
+               bool default_arithmetic)
         : r_(r),
           n_(n),
           c_(c),
           m_(m),
           f_(f),
+          panel_(panel),
+          tile_rows_(tile_rows),
           sparse_companion_(m != 0 && default_arithmetic && without_negative_zero_or_nan(c, n * m)) {}
 
     bool in_place() const { return f_ == nullptr; }
@@ -174,7 +187,7 @@ public:
         if (last <= first || (from >= to && (!panel_done || in_place()))) {
             return;
         }
-        double pivots[kPanel];
+        double pivots[kDeepPanel];
         const step_runs steps(r_, n_, first, last, used, in_place() ? nullptr : pivots);
         // The pivot rows block by block (kPanel rows; a deep panel has several): first every step
         // of the blocks before, in one product update of the block's rows, then the groups.
@@ -201,7 +214,7 @@ public:
         if (sparse) {
             companion_spans(steps, spans);
         }
-        const size_t tile = in_place() ? kFactorRows : kRowTile;
+        const size_t tile = in_place() ? kFactorRows : tile_rows_;
         for (size_t k0 = last; k0 < n_; k0 += tile) {
             const size_t rows = n_ - k0 < tile ? n_ - k0 : tile;
             const double *f = factors(k0, rows, steps, panel_done);
@@ -211,7 +224,7 @@ public:
 
 private:
     // The row stride of the factors that factors() returns.
-    size_t ld_factors() const { return in_place() ? n_ : kPanel; }
+    size_t ld_factors() const { return in_place() ? n_ : panel_; }
 
     // The factors of rows k0 .. k0 + rows - 1, the factor of row k0 + t and step s at
     // [t * ld_factors() + s - first]: where the steps left them (in place), or computed into the
@@ -226,7 +239,7 @@ private:
             for (size_t q = 0; q < steps.count; ++q) {
                 const size_t s = steps.bounds[q][0];
                 const size_t count = steps.bounds[q][1] - s;
-                double *fs = &f[t * kPanel + (s - steps.first)];
+                double *fs = &f[t * panel_ + (s - steps.first)];
                 if (with_residues) {
                     kernels::factors_and_residues(count, &steps.pivots[s - steps.first], &row[s], fs);
                 } else {
@@ -312,6 +325,8 @@ private:
     double *c_;
     size_t m_;
     double *f_;
+    size_t panel_;
+    size_t tile_rows_;
     bool sparse_companion_;
 };
 
@@ -360,9 +375,10 @@ bool stage_walks(size_t n, size_t rows, const kernels::caches &caches) {
 // where its columns fit it.
 constexpr size_t kMinStagedStrip = 4;
 
-size_t strip_width(size_t n, size_t strip, size_t last, const kernels::caches &caches, bool *staged) {
+size_t strip_width(size_t n, size_t strip, size_t last, const kernels::caches &caches, size_t work_entries,
+                   bool *staged) {
     const size_t rows = n - strip;
-    const size_t fit = kWorkEntries / rows;
+    const size_t fit = work_entries / rows;
     *staged = stage_walks(n, rows, caches) && fit >= kMinStagedStrip;
     const size_t width = *staged && fit < kStrip ? fit : kStrip;
     return last - strip < width ? last - strip : width;
@@ -452,17 +468,16 @@ size_t strip_steps(const pivoted_rows &rows, const strip_columns &c, kernels::fi
     return c.end;
 }
 
-}  // namespace
-
-int32_t eliminate(const pivoted_rows &rows, lower_part lower) {
+// The elimination with a work area of `work_entries` doubles at `work`.
+int32_t eliminate_with(const pivoted_rows &rows, lower_part lower, double *work, size_t work_entries) {
     const size_t n = rows.n;
     const size_t m = rows.companion != nullptr ? rows.companion_cols : 0;
     const bool in_place = lower == lower_part::scratch && m == 0;
     double *r = rows.mat;
-    alignas(64) double work[kWorkEntries];
-    const eliminator delayed(r, n, rows.companion, m, in_place ? nullptr : work, kernels::default_arithmetic());
+    const size_t panel = in_place || work_entries >= kDeepWorkEntries ? kDeepPanel : kPanel;
+    const eliminator delayed(r, n, rows.companion, m, in_place ? nullptr : work, panel, work_entries / panel,
+                             kernels::default_arithmetic());
     const kernels::caches caches{kernels::first_level_cache(), kernels::second_level_cache()};
-    const size_t panel = in_place ? kDeepPanel : kPanel;
     const kernels::first_column factor_column =
         in_place ? kernels::first_column::factor : kernels::first_column::kept;
     bool used[kDeepPanel];
@@ -477,7 +492,7 @@ int32_t eliminate(const pivoted_rows &rows, lower_part lower) {
             block_end = last - block < kPanel ? last : block + kPanel;
             for (size_t strip = block, end = block; strip < block_end; strip = end) {
                 bool staged = false;
-                const size_t width = strip_width(n, strip, block_end, caches, &staged);
+                const size_t width = strip_width(n, strip, block_end, caches, work_entries, &staged);
                 end = strip + width;
                 const strip_columns columns{strip, end, staged, staged ? work : &r[strip * n + strip],
                                             staged ? width : n};
@@ -504,6 +519,23 @@ int32_t eliminate(const pivoted_rows &rows, lower_part lower) {
         delayed.apply(first, last, last, n, true, used);
     }
     return MATRIX_OK;
+}
+
+// The work area as a frame of its own, of one of the two sizes.
+template <size_t kEntries>
+__attribute__((noinline)) int32_t eliminate_in_area(const pivoted_rows &rows, lower_part lower) {
+    alignas(64) double work[kEntries];
+    return eliminate_with(rows, lower, work, kEntries);
+}
+
+}  // namespace
+
+int32_t eliminate(const pivoted_rows &rows, lower_part lower) {
+    const bool residues = lower == lower_part::residues || (rows.companion != nullptr && rows.companion_cols != 0);
+    if (residues && rows.n >= kDeepFrom && stack_room() / 2 >= kDeepWorkEntries * sizeof(double)) {
+        return eliminate_in_area<kDeepWorkEntries>(rows, lower);
+    }
+    return eliminate_in_area<kWorkEntries>(rows, lower);
 }
 
 namespace {

@@ -247,6 +247,31 @@ TEST(EliminationDifferential, StripsWorkedOnACopyOfTheirColumns) {
           "zero columns, strips 5 to 8 wide at the top", true);
 }
 
+// Where the thread's stack has room (a Windows thread, a Linux process's first thread), the
+// elimination that keeps its residues takes panels of 256 steps from order 1024 on, its factors
+// in tiles of 192 rows: at 1024 the rows below each panel fill whole tiles, at 1100 a part tile
+// ends them and a last short panel follows. The fast build runs with the room not known and with
+// 1 MiB of it (the shipped library with the room this thread really has).
+TEST(EliminationDifferential, DeepPanelsWhereTheStackHasRoom) {
+    if (small_run()) {
+        GTEST_SKIP() << "DORVANE_DIFF_SMALL: orders 1024 and 1100";
+    }
+    generator gen(19);
+    for (int64_t room : {int64_t{0}, int64_t{1} << 20}) {
+        dorvane_paths_stack_room_preset(room);
+        const std::string with = room == 0 ? ", the room not known" : ", 1 MiB of room";
+        for (kind k : {kind::plain, kind::sparse, kind::zero_columns, kind::nan_pivot}) {
+            const vec a = gen.matrix(k, 1100, 1100);
+            check('t', a, 1100, nullptr, 0, placement::distinct, std::string(name(k)) + with);
+        }
+        const vec a = gen.matrix(kind::ties, 1024, 1024);
+        const vec b = gen.matrix(kind::plain, 1024, 7);
+        check('t', a, 1024, &b, 7, placement::in_place, "ties, companion of 7 columns, in place" + with);
+        check('i', gen.matrix(kind::plain, 1024, 1024), 1024, nullptr, 0, placement::distinct, "plain" + with);
+    }
+    dorvane_paths_stack_room_preset(-1);
+}
+
 // A companion without -0.0 and NaN (an identity above all, as the inverse's) takes a panel's
 // combinations only in the columns where the panel's pivot rows hold anything but +0.0, and only
 // while every factor is finite: the terms left out, f * (+0.0), would not change a bit. Here the

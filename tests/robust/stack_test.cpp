@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: MIT
-// The stack budget: no call of `matrix` may use more than 96 KiB of its thread's stack, so that a
-// thread whose whole stack is 128 KiB (musl's default, thread pools, fibers) keeps 32 KiB for its
-// own frames. Every operation runs at sizes that reach each of its paths (direct and packed
-// products, panels and tiles of the eliminations and the factorization up to order 2048 and 4096,
-// the fast and the literal reduction of "h"):
-//   SmallStack  on a thread whose whole stack is 128 KiB (Linux: a POSIX thread with a guard
-//               below it; Windows: CreateThread with a 128 KiB reservation); the outcome must be
-//               the bits of the same call on the main thread;
+// The stack budget: no call of `matrix` may use more than 96 KiB of its thread's stack where the
+// room its thread has is not known, so that a thread whose whole stack is 128 KiB (musl's default,
+// thread pools, fibers) keeps 32 KiB for its own frames; where the room is known (every Windows
+// thread, a Linux process's first thread), at most half of that room more. Every operation runs at
+// sizes that reach each of its paths (direct and packed products, panels and tiles of the
+// eliminations and the factorization up to order 2048 and 4096, the fast and the literal
+// reduction of "h"):
+//   SmallStack  on threads whose whole stack is 128 KiB, 256 KiB and 1 MiB (Linux: a POSIX thread
+//               with a guard below it; Windows: CreateThread with that reservation, and a fiber
+//               of 128 KiB); the outcome must be the bits of the same call on the main thread;
 //   StackPeak   on a thread whose stack is first filled with a pattern: the deepest byte the call
 //               touched gives its stack use, printed per case ("[ stack    ]" lines) and checked
-//               against the budget.
+//               against the budget; on Windows also where the thread has 1 MiB of room.
 //   StackPeakAtLevels  the same measure on the fast test build at each kernel level that the CPU
-//               runs, under each cache preset (where that build is linked: Linux).
+//               runs, under each cache preset, and with 1 MiB of room (where that build is
+//               linked: Linux).
 // With DORVANE_ROBUST_SMALL set in the environment (sanitizer builds), only sizes up to 300, which
 // still reach every blocked path.
 #include <cstdio>
@@ -35,6 +38,9 @@ using testing_support::canary;
 
 constexpr size_t kSmallStackBytes = 128 * 1024;
 constexpr size_t kBudgetBytes = 96 * 1024;
+// A thread whose room is known, and what a call may use there: the budget and half the room.
+constexpr size_t kKnownRoomBytes = 1024 * 1024;
+constexpr size_t kKnownRoomAllowance = kBudgetBytes + kKnownRoomBytes / 2;
 
 #if defined(_WIN64)
 const char *const kPlatform = "Windows x86-64";
@@ -202,38 +208,78 @@ TEST(StackMeasurement, SmallThreadHoldsTheBudgetAndMore) {
 class SmallStack : public ::testing::TestWithParam<char> {};
 class StackPeak : public ::testing::TestWithParam<char> {};
 
-TEST_P(SmallStack, CallsOnA128KiBThreadGiveTheMainThreadsBits) {
-    for (const stack_case &sc : table_for(GetParam(), 2048)) {
+// The operations whose work area follows the room their thread has (the eliminations that keep
+// their residues: "t", "v", "i"); the others run the same code in every thread, so the threads
+// larger than 128 KiB run only these.
+bool reads_the_room(char op) { return op == 't' || op == 'v' || op == 'i'; }
+
+TEST_P(SmallStack, CallsOnSmallThreadsGiveTheMainThreadsBits) {
+    const char op = GetParam();
+    for (const stack_case &sc : table_for(op, 2048)) {
         SCOPED_TRACE(sc.call.name);
         const robust::outcome expected = call_through(sc, on_this_thread);
         ASSERT_EQ(MATRIX_OK, expected.status) << "the case does not run its paths to the end";
-        // A crash here is a stack overflow of the 128 KiB thread: say which call made it.
-        std::printf("[ stack    ] %s on a thread of %zu KiB\n", sc.call.name.c_str(), kSmallStackBytes / 1024);
+        for (size_t kib : {128u, 256u, 1024u}) {
+            if (kib != kSmallStackBytes / 1024 && !reads_the_room(op)) continue;
+            // A crash here is a stack overflow of the small thread: say which call made it.
+            std::printf("[ stack    ] %s on a thread of %zu KiB\n", sc.call.name.c_str(), kib);
+            std::fflush(stdout);
+            bool started = false;
+            const robust::outcome actual = call_through(sc, [&](const std::function<void()> &call) {
+                started = testing_support::run_on_small_stack(kib * 1024, call);
+            });
+            ASSERT_TRUE(started) << "no thread with a " << kib << " KiB stack could be created";
+            EXPECT_EQ("", robust::difference(expected, actual)) << "on a thread of " << kib << " KiB";
+        }
+    }
+}
+
+#if defined(_WIN32)
+// A fiber carries its own stack, and the thread environment block describes it while it runs.
+TEST_P(SmallStack, CallsInA128KiBFiberGiveTheMainThreadsBits) {
+    for (const stack_case &sc : table_for(GetParam(), 2048)) {
+        SCOPED_TRACE(sc.call.name);
+        const robust::outcome expected = call_through(sc, on_this_thread);
+        std::printf("[ stack    ] %s in a fiber of %zu KiB\n", sc.call.name.c_str(), kSmallStackBytes / 1024);
         std::fflush(stdout);
-        bool started = false;
+        bool made = false;
         const robust::outcome actual = call_through(sc, [&](const std::function<void()> &call) {
-            started = testing_support::run_on_small_stack(kSmallStackBytes, call);
+            made = testing_support::run_on_small_fiber(kSmallStackBytes, call);
         });
-        ASSERT_TRUE(started) << "no thread with a 128 KiB stack could be created";
+        ASSERT_TRUE(made) << "no fiber with a 128 KiB stack could be made";
         EXPECT_EQ("", robust::difference(expected, actual));
     }
 }
+#endif
 
 TEST_P(StackPeak, EveryCallStaysWithinTheBudget) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the stack use of a sanitizer build is not the library's";
 #endif
+    // The thread of 128 KiB, whose calls keep to the budget, and (Windows, where a thread's room
+    // is known) one of 1 MiB, whose calls may take half of it more.
+    struct room {
+        size_t told;
+        size_t allowed;
+        const char *label;
+    };
+    std::vector<room> rooms = {{kSmallStackBytes, kBudgetBytes, ""}};
+#if defined(_WIN32)
+    if (reads_the_room(GetParam())) rooms.push_back({kKnownRoomBytes, kKnownRoomAllowance, " with 1 MiB of room"});
+#endif
     for (const stack_case &sc : table_for(GetParam(), 2048)) {
-        SCOPED_TRACE(sc.call.name);
-        size_t peak = 0;
-        const robust::outcome o = call_through(sc, [&](const std::function<void()> &call) {
-            peak = testing_support::measure_stack_use(call);
-        });
-        ASSERT_EQ(MATRIX_OK, o.status) << "the case does not run its paths to the end";
-        ASSERT_GT(peak, size_t{0}) << "the stack use could not be measured";
-        std::printf("[ stack    ] | %c | %s | %.1f KiB | %s |%s\n", sc.call.op, sc.call.name.c_str() + 2, peak / 1024.0,
-                    kPlatform, peak > kBudgetBytes ? " over the budget" : "");
-        EXPECT_LE(peak, kBudgetBytes) << "peak stack use " << peak << " bytes, budget " << kBudgetBytes;
+        for (const room &r : rooms) {
+            SCOPED_TRACE(sc.call.name + r.label);
+            size_t peak = 0;
+            const robust::outcome o = call_through(sc, [&](const std::function<void()> &call) {
+                peak = testing_support::measure_stack_use(call, r.told);
+            });
+            ASSERT_EQ(MATRIX_OK, o.status) << "the case does not run its paths to the end";
+            ASSERT_GT(peak, size_t{0}) << "the stack use could not be measured";
+            std::printf("[ stack    ] | %c | %s%s | %.1f KiB | %s |%s\n", sc.call.op, sc.call.name.c_str() + 2, r.label,
+                        peak / 1024.0, kPlatform, peak > r.allowed ? " over the budget" : "");
+            EXPECT_LE(peak, r.allowed) << "peak stack use " << peak << " bytes, allowed " << r.allowed;
+        }
     }
 }
 
@@ -254,12 +300,16 @@ INSTANTIATE_TEST_SUITE_P(Operations, StackPeak, ::testing::ValuesIn(robust::oper
 // deeper (AMD Zen 5).
 int g_level = 0;
 int g_preset = 0;
+int64_t g_room = 0;  // the stack room the calls take as theirs (0: not known)
 
 int32_t DORVANE_CALL at_level_under_preset(int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols,
                                            const double *b, uint32_t b_rows, uint32_t b_cols, double *result,
                                            double *result2, int32_t *swaps) {
-    return dorvane_paths_matrix_under(g_level, g_preset, op, a, a_rows, a_cols, b, b_rows, b_cols, result, result2,
-                                      swaps);
+    dorvane_paths_stack_room_preset(g_room);
+    const int32_t status = dorvane_paths_matrix_under(g_level, g_preset, op, a, a_rows, a_cols, b, b_rows, b_cols,
+                                                      result, result2, swaps);
+    dorvane_paths_stack_room_preset(-1);
+    return status;
 }
 
 // The library's levels by number (harness.h), and those this CPU runs.
@@ -288,10 +338,18 @@ TEST_P(StackPeakAtLevels, EveryCallStaysWithinTheBudgetUnderEveryPreset) {
     g_level = std::get<1>(GetParam());
     const bool highest = g_level == dorvane_paths_cpu_level();
     const std::vector<stack_case> cases = highest ? table_for(op, 1024) : cases_for(op, 300, true);
-    for (g_preset = highest ? 1 : 0; g_preset < kCachePresetCount; ++g_preset) {
+    // Each preset with the room not known; at the highest level also the machine's geometry with
+    // 1 MiB of room, where the calls may take half of it more.
+    std::vector<std::pair<int, int64_t>> passes;
+    for (int preset = highest ? 1 : 0; preset < kCachePresetCount; ++preset) passes.emplace_back(preset, 0);
+    if (highest && reads_the_room(op)) passes.emplace_back(0, static_cast<int64_t>(kKnownRoomBytes));
+    for (const auto &pass : passes) {
+        g_preset = pass.first;
+        g_room = pass.second;
+        const size_t allowed = g_room != 0 ? kKnownRoomAllowance : kBudgetBytes;
         for (const stack_case &sc : cases) {
-            const std::string where =
-                sc.call.name + " at " + level_name(g_level) + " under " + kCachePresetNames[g_preset];
+            const std::string where = sc.call.name + " at " + level_name(g_level) + " under " +
+                                      kCachePresetNames[g_preset] + (g_room != 0 ? " with 1 MiB of room" : "");
             SCOPED_TRACE(where);
             size_t peak = 0;
             const robust::outcome o = call_through(
@@ -300,10 +358,11 @@ TEST_P(StackPeakAtLevels, EveryCallStaysWithinTheBudgetUnderEveryPreset) {
             ASSERT_EQ(MATRIX_OK, o.status) << "the case does not run its paths to the end";
             ASSERT_GT(peak, size_t{0}) << "the stack use could not be measured";
             std::printf("[ stack    ] | %c | %s | %.1f KiB | %s |%s\n", sc.call.op, where.c_str() + 2, peak / 1024.0,
-                        kPlatform, peak > kBudgetBytes ? " over the budget" : "");
-            EXPECT_LE(peak, kBudgetBytes) << "peak stack use " << peak << " bytes, budget " << kBudgetBytes;
+                        kPlatform, peak > allowed ? " over the budget" : "");
+            EXPECT_LE(peak, allowed) << "peak stack use " << peak << " bytes, allowed " << allowed;
         }
     }
+    g_room = 0;
 }
 
 std::string operation_and_level(const ::testing::TestParamInfo<level_case> &info) {

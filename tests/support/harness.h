@@ -88,6 +88,12 @@ int32_t dorvane_paths_cpu_level(void);
 // index in the presets (cache_presets.h); each returns the index it replaces.
 int32_t dorvane_cache_preset(int32_t preset);
 int32_t dorvane_paths_cache_preset(int32_t preset);
+
+// The same builds: the stack room (bytes) that the calling thread's calls take as theirs from now
+// on, 0 for "unknown" (the stack budget), or -1 for the room the system reports; each returns the
+// preset it replaces.
+int64_t dorvane_stack_room_preset(int64_t bytes);
+int64_t dorvane_paths_stack_room_preset(int64_t bytes);
 }
 
 #endif

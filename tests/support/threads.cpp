@@ -19,27 +19,59 @@ namespace {
 // guards against is a single frame that reaches past a one-page guard into the mapping below).
 constexpr size_t kGuardBytes = size_t(1) << 20;
 // The stack of the measuring thread: room for the pattern below its first frames.
-constexpr size_t kMeasuringThreadStack = size_t(4) << 20;
+constexpr size_t kMeasuringThreadStack = size_t(8) << 20;
 
 #if defined(_WIN32)
-// Leaves this thread the `bytes` of stack below its top, less the one page that Windows keeps as
-// a guard at the end of a reservation, and makes the rest of its stack allocation inaccessible:
-// wine reserves at least 1 MiB for every thread, whatever was asked (on Windows a reservation of
-// `bytes` leaves nothing to do here). False when the protection could not be set.
-bool confine_stack(size_t bytes) {
-    using limits_fn = void(WINAPI *)(PULONG_PTR, PULONG_PTR);
-    const auto stack_limits = reinterpret_cast<limits_fn>(
-        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetCurrentThreadStackLimits")));
-    if (stack_limits == nullptr) return false;
-    ULONG_PTR bottom = 0, top = 0;  // the whole allocation of this thread's stack
-    stack_limits(&bottom, &top);
-    const uintptr_t limit = top - bytes + 4096;
-    if (limit <= bottom) return true;
-    void *below = reinterpret_cast<void *>(bottom);
-    DWORD previous;
-    return VirtualAlloc(below, limit - bottom, MEM_COMMIT, PAGE_READWRITE) != nullptr &&
-           VirtualProtect(below, limit - bottom, PAGE_NOACCESS, &previous) != 0;
+// The lowest address of the running thread's (or fiber's) stack allocation in its thread
+// environment block, which the library reads to know the room it has (src/platform/stack_room.cpp).
+#if defined(_WIN64)
+constexpr size_t kAllocationBottom = 0x1478;
+#else
+constexpr size_t kAllocationBottom = 0xE0C;
+#endif
+
+uintptr_t *allocation_bottom() {
+    return reinterpret_cast<uintptr_t *>(reinterpret_cast<char *>(NtCurrentTeb()) + kAllocationBottom);
 }
+
+// Leaves this thread (or fiber) the `bytes` of stack below its top, less the one page that Windows
+// keeps as a guard at the end of a reservation, and makes the rest of its stack allocation
+// inaccessible: wine reserves at least 1 MiB for every thread, whatever was asked (on Windows a
+// reservation of `bytes` leaves nothing to do here). The thread environment block then tells the
+// same as a reservation of `bytes` would; `confined` restores it before the stack is freed.
+// False when the protection could not be set.
+class confined {
+public:
+    explicit confined(size_t bytes) {
+        using limits_fn = void(WINAPI *)(PULONG_PTR, PULONG_PTR);
+        const auto stack_limits = reinterpret_cast<limits_fn>(reinterpret_cast<void *>(
+            GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetCurrentThreadStackLimits")));
+        if (stack_limits == nullptr) return;
+        ULONG_PTR bottom = 0, top = 0;  // the whole allocation of this stack
+        stack_limits(&bottom, &top);
+        const uintptr_t limit = top - bytes + 4096;
+        if (limit <= bottom) {
+            ok_ = true;
+            return;
+        }
+        void *below = reinterpret_cast<void *>(bottom);
+        DWORD previous;
+        ok_ = VirtualAlloc(below, limit - bottom, MEM_COMMIT, PAGE_READWRITE) != nullptr &&
+              VirtualProtect(below, limit - bottom, PAGE_NOACCESS, &previous) != 0;
+        if (ok_) {
+            told_ = *allocation_bottom();
+            *allocation_bottom() = top - bytes;
+        }
+    }
+    ~confined() {
+        if (told_ != 0) *allocation_bottom() = told_;
+    }
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+    uintptr_t told_ = 0;
+};
 #endif
 
 // A thread that runs one function and ends. The stack is `stack_bytes`, a reservation on
@@ -90,7 +122,13 @@ private:
 #if defined(_WIN32)
     static DWORD WINAPI run(LPVOID self) {
         thread *t = static_cast<thread *>(self);
-        t->confined_ = t->confine_to_ == 0 || confine_stack(t->confine_to_);
+        if (t->confine_to_ == 0) {
+            t->confined_ = true;
+            (*t->body_)();
+            return 0;
+        }
+        const confined stack(t->confine_to_);
+        t->confined_ = stack.ok();
         if (t->confined_) (*t->body_)();
         return 0;
     }
@@ -120,6 +158,7 @@ constexpr size_t kWords = kMeasuredStackBytes / sizeof(uint64_t);
 
 struct measurement {
     const std::function<void()> *body;
+    size_t told_room;
     uintptr_t painted_top;   // the pattern fills the kWords words below this address
     uintptr_t caller_frame;  // frame address of the function that calls the body
     size_t peak;
@@ -137,7 +176,14 @@ __attribute__((noinline, no_sanitize_address)) void paint(measurement *m) {
 
 __attribute__((noinline)) void call_body(measurement *m) {
     m->caller_frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+#if defined(_WIN32)
+    const uintptr_t own = *allocation_bottom();
+    if (m->told_room != 0) *allocation_bottom() = m->caller_frame - m->told_room;
     (*m->body)();
+    *allocation_bottom() = own;
+#else
+    (*m->body)();
+#endif
     __asm__ __volatile__("" ::: "memory");  // no tail call: this frame stays below caller_frame
 }
 
@@ -162,8 +208,8 @@ bool run_on_small_stack(size_t stack_bytes, const std::function<void()> &body) {
     return t.start(body, stack_bytes, kGuardBytes, true) && t.join();
 }
 
-size_t measure_stack_use(const std::function<void()> &body) {
-    measurement m{&body, 0, 0, 0};
+size_t measure_stack_use(const std::function<void()> &body, size_t told_room) {
+    measurement m{&body, told_room, 0, 0, 0};
     const std::function<void()> measuring = [&m] {
         paint(&m);
         call_body(&m);
@@ -174,6 +220,49 @@ size_t measure_stack_use(const std::function<void()> &body) {
     t.join();
     return m.peak;
 }
+
+#if defined(_WIN32)
+namespace {
+
+struct fiber_run {
+    size_t stack_bytes;
+    const std::function<void()> *body;
+    void *thread_fiber;
+    bool confined;
+};
+
+void WINAPI fiber_main(void *argument) {
+    fiber_run *run = static_cast<fiber_run *>(argument);
+    {
+        const confined stack(run->stack_bytes);
+        run->confined = stack.ok();
+        if (run->confined) (*run->body)();
+    }
+    SwitchToFiber(run->thread_fiber);
+}
+
+}  // namespace
+
+bool run_on_small_fiber(size_t stack_bytes, const std::function<void()> &body) {
+    fiber_run run{stack_bytes, &body, nullptr, false};
+    bool made = false;
+    const std::function<void()> on_thread = [&] {
+        run.thread_fiber = ConvertThreadToFiber(nullptr);
+        if (run.thread_fiber == nullptr) return;
+        void *fiber = CreateFiberEx(0, stack_bytes, 0, &fiber_main, &run);
+        if (fiber != nullptr) {
+            made = true;
+            SwitchToFiber(fiber);
+            DeleteFiber(fiber);
+        }
+        ConvertFiberToThread();
+    };
+    thread t;
+    return t.start(on_thread, size_t(1) << 20, 0, false) && t.join() && made && run.confined;
+}
+#else
+bool run_on_small_fiber(size_t, const std::function<void()> &) { return false; }
+#endif
 
 bool run_threads_together(unsigned count, const std::function<void(unsigned)> &body) {
     std::atomic<unsigned> waiting{0};

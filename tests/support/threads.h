@@ -19,14 +19,23 @@ namespace testing_support {
 // could not be created with that stack.
 bool run_on_small_stack(size_t stack_bytes, const std::function<void()> &body);
 
+// Windows only: runs `body` in a fiber whose whole stack is `stack_bytes` (confined as above where
+// the system reserves more), made on a new thread and switched back from when it ends. Returns
+// false when the fiber could not be made with that stack.
+bool run_on_small_fiber(size_t stack_bytes, const std::function<void()> &body);
+
 // The deepest stack use of `body`: it runs on a new thread with a stack of a few MiB whose part
 // below the caller is first filled with a pattern; the result is the distance from the frame of
 // the function that calls `body` to the deepest word that no longer holds the pattern. The
 // pattern starts half a KiB below that frame, so a body that reaches no deeper gives that
 // distance (an upper bound); at most kMeasuredStackBytes is measured, a result of that size
 // means "at least". Returns 0 when the thread could not be created.
-constexpr size_t kMeasuredStackBytes = size_t(1) << 20;
-size_t measure_stack_use(const std::function<void()> &body);
+// With `told_room` (Windows), the thread environment block tells the library that only that much
+// of the stack lies below the caller of `body` while it runs (a thread of that size, where the
+// library sizes its work by the room; on Linux the room of a thread is never known, so nothing is
+// told).
+constexpr size_t kMeasuredStackBytes = size_t(2) << 20;
+size_t measure_stack_use(const std::function<void()> &body, size_t told_room = 0);
 
 // Starts `count` threads, each waiting until all of them exist, then releases them together
 // (a Windows event, a POSIX condition variable) and waits until every one has run

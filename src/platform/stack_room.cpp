@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+// The room on the calling thread's stack (stack_room.h).
+#include "stack_room.h"
+
+#include <stdint.h>
+#include <string.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#elif defined(__linux__)
+#include <sys/auxv.h>
+#include <sys/resource.h>
+#endif
+
+DORVANE_NAMESPACE_BEGIN
+namespace {
+
+// Where the room is asked from: the frame of stack_room's caller is at most this much above.
+uintptr_t here() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
+
+#if defined(_WIN32)
+// The lowest address of the thread's stack allocation (DeallocationStack): read from the thread
+// environment block at its documented offset, not through GetCurrentThreadStackLimits, which
+// older Windows lacks. Fibers switch it with the other stack fields.
+#if defined(_WIN64)
+constexpr size_t kAllocationBottom = 0x1478;
+#else
+constexpr size_t kAllocationBottom = 0xE0C;
+#endif
+// The pages at the bottom of the allocation that the system keeps for itself: the guard page and
+// the room it guarantees to the handler of a stack overflow; counted generously.
+constexpr uintptr_t kSystemPages = 64 * 1024;
+
+size_t room_of_this_thread() {
+    const NT_TIB *tib = reinterpret_cast<const NT_TIB *>(NtCurrentTeb());
+    uintptr_t bottom;
+    memcpy(&bottom, reinterpret_cast<const char *>(tib) + kAllocationBottom, sizeof bottom);
+    const uintptr_t top = reinterpret_cast<uintptr_t>(tib->StackBase);
+    const uintptr_t frame = here();
+    if (bottom == 0 || frame >= top || frame <= bottom || frame - bottom <= kSystemPages) {
+        return 0;
+    }
+    return frame - bottom - kSystemPages;
+}
+#elif defined(__linux__)
+// The process's first thread: the kernel writes the program's name (AT_EXECFN) at the very top of
+// its stack, and the stack may grow down to its size limit below that top. Any other stack (a
+// thread's, a coroutine's elsewhere) lies outside that range, and its room stays unknown.
+size_t room_of_this_thread() {
+    const uintptr_t name = static_cast<uintptr_t>(getauxval(AT_EXECFN));
+    const uintptr_t page = static_cast<uintptr_t>(getauxval(AT_PAGESZ));
+    struct rlimit limit;
+    if (name == 0 || page == 0 || (page & (page - 1)) != 0 || getrlimit(RLIMIT_STACK, &limit) != 0 ||
+        limit.rlim_cur == RLIM_INFINITY) {
+        return 0;
+    }
+    const uintptr_t top = (name | (page - 1)) + 1;
+    const uintptr_t frame = here();
+    if (top == 0 || limit.rlim_cur >= top || frame >= top || frame <= top - limit.rlim_cur) {
+        return 0;
+    }
+    return frame - (top - static_cast<uintptr_t>(limit.rlim_cur));
+}
+#else
+size_t room_of_this_thread() { return 0; }
+#endif
+
+}  // namespace
+
+size_t stack_room() {
+    if constexpr (build::kCachePresets) {
+        if (const size_t *preset = preset_stack_room()) {
+            return *preset;
+        }
+    }
+    return room_of_this_thread();
+}
+
+DORVANE_NAMESPACE_END

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// The room on the calling thread's stack, where the system says how much there is.
+#ifndef DORVANE_STACK_ROOM_H
+#define DORVANE_STACK_ROOM_H
+
+#include <stddef.h>
+
+#include "build.h"
+
+DORVANE_NAMESPACE_BEGIN
+
+// The bytes between the caller's frame and the lowest address its thread's stack may reach, or 0
+// where that cannot be known; then a call keeps to its stack budget (docs/stack.md). Known on
+// Windows for every thread and fiber (the thread environment block's stack fields), on Linux for
+// the process's first thread (the top of its stack from the auxiliary vector, its size limit from
+// getrlimit). No heap request, no file: asked afresh on every call (src/platform/stack_room.cpp).
+size_t stack_room();
+
+// Only in the builds with presets, defined by their own source: a room that the calling thread
+// has chosen to run under in place of its own, or null for its own.
+const size_t *preset_stack_room();
+
+DORVANE_NAMESPACE_END
+
+#endif
