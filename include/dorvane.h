@@ -8,7 +8,9 @@
  * matrix is at index i*c + j. Dimensions travel beside the buffer as unsigned 32-bit counts,
  * rows first. A scalar is a 1-by-1 matrix. Every buffer belongs to the caller; the library keeps
  * no state between calls and is safe to call from several threads at once on buffers that no
- * other call writes. No call uses more than 96 KiB of the calling thread's stack.
+ * other call writes. No call uses more than 96 KiB of the calling thread's stack where the room
+ * that thread has left is not known; where it is (every Windows thread and fiber, the first
+ * thread of a Linux process), a call may use up to half of that room beyond it.
  *
  * Every call first stores 0 into *swaps (when swaps is not null), then selects the operation by
  * the low byte of op ("X", "T", "I", "D", "F", "V" and "H" are folded to lower case). Each

@@ -30,11 +30,14 @@ run32() { qemu-i386 -L /usr/i686-linux-gnu "$@"; }
 run32 "$tree/tests/dorvane_api_tests" --gtest_brief=1
 run32 "$tree/tests/dorvane_heap_tests" --gtest_brief=1
 # The differential tests with fewer trials and without their largest shapes (DORVANE_DIFF_SMALL):
-# every operation still at every level that qemu runs. One of them starts a thread, and a program
-# that starts a thread hangs under qemu-i386 (7.2, user mode) on this machine: that test runs
+# every operation still at every level that qemu runs. Three of them start a thread, and a program
+# that starts a thread hangs under qemu-i386 (7.2, user mode) on this machine: those tests run
 # natively and in the 32-bit DLL's stage.
-threaded=CacheGeometry.EachPresetReachesTheLibraryOnTheCallingThreadOnly
-echo "SKIPPED $threaded (tests/diff): it starts a thread, and a thread start hangs under qemu-i386"
+threaded=CacheGeometry.EachPresetReachesTheLibraryOnTheCallingThreadOnly:StackRoom.ThreadsOfTheirOwnStack
+threaded=$threaded:StackRoom.APresetHoldsForTheCallingThreadAlone
+for test in $(echo "$threaded" | tr : ' '); do
+  echo "SKIPPED $test (tests/diff): it starts a thread, and a thread start hangs under qemu-i386"
+done
 DORVANE_DIFF_SMALL=1 run32 "$tree/tests/diff/dorvane_diff_tests" --gtest_brief=1 --gtest_filter="-$threaded"
 sh tests/windows/compare_corpus.sh "$PWD/$native/tests/corpus/dorvane_corpus" "$tree/corpus-files" \
   qemu-i386 -L /usr/i686-linux-gnu -E LD_LIBRARY_PATH="$PWD/$tree" "$PWD/$tree/tests/corpus/dorvane_corpus"

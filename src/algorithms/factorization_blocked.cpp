@@ -9,6 +9,7 @@
 #include "algorithms/algorithms.h"
 #include "dorvane.h"
 #include "kernels/kernels.h"
+#include "stack_room.h"
 #include "values.h"
 
 DORVANE_NAMESPACE_BEGIN
@@ -56,11 +57,20 @@ static_assert(kFirstRows * kFirstRows <= kTileEntries, "the first block fits the
 // Finished rows brought up to date together in `extend`: they share each pass over the rows above.
 constexpr size_t kExtendRows = 96;
 
-// The rows of the block that starts at row j0 when its uncertain columns are in the tile: as many
-// as the tile holds with their columns [0, j0 + rows), 0 when not even one row fits.
-size_t tile_rows(size_t n, size_t j0) {
+// In place, deep in a large matrix, few rows fit the tile with their columns [0, j0 + rows): one
+// at j0 = 4000. Where the thread's stack has room (stack_room.h), the tile is larger, of at most
+// half that room: kRoomyTileEntries (384 KiB: 12 rows at j0 = 4000) or kAmpleTileEntries (1 MiB,
+// 32 rows there), from order kRoomyFrom on, where the one-row blocks begin.
+constexpr size_t kRoomyTileEntries = 49152;
+constexpr size_t kAmpleTileEntries = 131072;
+constexpr size_t kRoomyFrom = 1024;
+
+// The rows of the block that starts at row j0 when its uncertain columns are in a tile of
+// `entries`: as many as the tile holds with their columns [0, j0 + rows), 0 when not even one row
+// fits.
+size_t tile_rows(size_t n, size_t j0, size_t entries = kTileEntries) {
     size_t rows = 0;
-    while (rows < kRowsMax && j0 + rows < n && (rows + 1) * (j0 + rows + 1) <= kTileEntries) {
+    while (rows < kRowsMax && j0 + rows < n && (rows + 1) * (j0 + rows + 1) <= entries) {
         ++rows;
     }
     if (rows > kRowMultiple && j0 + rows < n) {
@@ -166,10 +176,10 @@ public:
     // Columns [from, to) of the U part of the first `rows` rows, their columns [0, j0 + rows)
     // being in the result, every row above them finished in those columns: the terms over the
     // rows above in one product, those within the block row by row. In `w` (a tile of
-    // kTileEntries) a chunk of columns at a time, then stored: in place, every element of a chunk
+    // `entries`) a chunk of columns at a time, then stored: in place, every element of a chunk
     // is read from the operand before the chunk is stored. Without `w`, in the result itself.
-    void right_part(size_t rows, size_t from, size_t to, double *w) const {
-        const size_t chunk = w != nullptr ? kTileEntries / rows : to - from;
+    void right_part(size_t rows, size_t from, size_t to, double *w, size_t entries) const {
+        const size_t chunk = w != nullptr ? entries / rows : to - from;
         for (size_t k0 = from; k0 < to; k0 += chunk) {
             const size_t width = to - k0 < chunk ? to - k0 : chunk;
             double *c = w != nullptr ? w : r_ + j0_ * n_ + k0;
@@ -346,25 +356,27 @@ size_t spare_rows(size_t n, size_t j0, size_t k) {
 // the tile.
 class in_place {
 public:
-    in_place(size_t n, double *r, double *w) : n_(n), r_(r), w_(w) {}
+    in_place(size_t n, double *r, double *w, size_t entries) : n_(n), r_(r), w_(w), entries_(entries) {}
 
     // The rest from row j0 on, row by row.
     int32_t rows_by_rows(size_t j0) const { return straightforward::factorize_rows(n_, j0, r_, r_); }
     // The store of the block at j0; false when not one row fits the tile.
     bool place(size_t j0, block_store *s) const {
-        const size_t rows = tile_rows(n_, j0);
+        const size_t rows = tile_rows(n_, j0, entries_);
         *s = block_store::tile(w_, j0, rows);
         return rows != 0;
     }
     double *diagonal_tile(const block_store &, size_t, size_t *) const { return nullptr; }  // one piece
     size_t right_end() const { return n_; }
     double *right_tile() const { return w_; }
+    size_t tile_entries() const { return entries_; }
     void after_zero_divisor(size_t) const {}
 
 private:
     size_t n_;
     double *r_;
     double *w_;
+    size_t entries_;
 };
 
 // Where the blocks go with the result apart from the operand: rows 0 .. j0-1 are finished up to
@@ -416,6 +428,7 @@ public:
     }
     size_t right_end() const { return k_; }
     double *right_tile() const { return nullptr; }  // in the result itself
+    size_t tile_entries() const { return kTileEntries; }
     // The U part of every finished row, the spare room included.
     void after_zero_divisor(size_t finished) const { extend(n_, finished, k_, n_, a_, r_); }
 
@@ -453,26 +466,46 @@ int32_t factorize_blocks(size_t n, const double *a, double *r, placement &where)
             // least the first: its divisors were all checked) get their U part, which that row
             // has left by then.
             b.store(finished, j0 + finished - 1);
-            b.right_part(finished, j0 + rows, where.right_end(), where.right_tile());
+            b.right_part(finished, j0 + rows, where.right_end(), where.right_tile(), where.tile_entries());
             where.after_zero_divisor(j0 + finished);
             return MATRIX_ZERO_DIVISOR;
         }
-        b.right_part(rows, j0 + rows, where.right_end(), where.right_tile());
+        b.right_part(rows, j0 + rows, where.right_end(), where.right_tile(), where.tile_entries());
         j0 += rows;
     }
     return MATRIX_OK;
 }
 
+
+// In place with a tile of kEntries, a frame of its own.
+template <size_t kEntries>
+__attribute__((noinline)) int32_t factorize_in_place(size_t n, double *r) {
+    alignas(64) double w[kEntries];
+    in_place where(n, r, w, kEntries);
+    return factorize_blocks(n, r, r, where);
+}
+
+// Apart from the operand, with the tile of kTileEntries, a frame of its own.
+__attribute__((noinline)) int32_t factorize_apart(size_t n, const double *a, double *r) {
+    alignas(64) double w[kTileEntries];
+    apart where(n, a, r, w);
+    return factorize_blocks(n, a, r, where);
+}
+
 }  // namespace
 
 int32_t factorize(size_t n, const double *a, double *r) {
-    alignas(64) double w[kTileEntries];
     if (a == r) {
-        in_place where(n, r, w);
-        return factorize_blocks(n, r, r, where);
+        const size_t room = n >= kRoomyFrom ? stack_room() / 2 : 0;
+        if (room >= kAmpleTileEntries * sizeof(double)) {
+            return factorize_in_place<kAmpleTileEntries>(n, r);
+        }
+        if (room >= kRoomyTileEntries * sizeof(double)) {
+            return factorize_in_place<kRoomyTileEntries>(n, r);
+        }
+        return factorize_in_place<kTileEntries>(n, r);
     }
-    apart where(n, a, r, w);
-    return factorize_blocks(n, a, r, where);
+    return factorize_apart(n, a, r);
 }
 
 }  // namespace fast

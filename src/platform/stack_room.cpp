@@ -27,15 +27,29 @@ constexpr size_t kAllocationBottom = 0x1478;
 #else
 constexpr size_t kAllocationBottom = 0xE0C;
 #endif
+
+// The running thread's environment block, from its own address in it (NtCurrentTeb's way, which
+// GCC 12 takes for an access out of bounds).
+const char *thread_block() {
+    const char *block;
+#if defined(_WIN64)
+    __asm__("movq %%gs:0x30, %0" : "=r"(block));
+#else
+    __asm__("movl %%fs:0x18, %0" : "=r"(block));
+#endif
+    return block;
+}
 // The pages at the bottom of the allocation that the system keeps for itself: the guard page and
 // the room it guarantees to the handler of a stack overflow; counted generously.
 constexpr uintptr_t kSystemPages = 64 * 1024;
 
 size_t room_of_this_thread() {
-    const NT_TIB *tib = reinterpret_cast<const NT_TIB *>(NtCurrentTeb());
+    const char *block = thread_block();
     uintptr_t bottom;
-    memcpy(&bottom, reinterpret_cast<const char *>(tib) + kAllocationBottom, sizeof bottom);
-    const uintptr_t top = reinterpret_cast<uintptr_t>(tib->StackBase);
+    memcpy(&bottom, block + kAllocationBottom, sizeof bottom);
+    NT_TIB tib;
+    memcpy(&tib, block, sizeof tib);
+    const uintptr_t top = reinterpret_cast<uintptr_t>(tib.StackBase);
     const uintptr_t frame = here();
     if (bottom == 0 || frame >= top || frame <= bottom || frame - bottom <= kSystemPages) {
         return 0;

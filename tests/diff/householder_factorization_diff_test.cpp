@@ -465,4 +465,27 @@ TEST(FactorizationDifferential, ZeroDivisorLeavesTheSamePartialStateWhereverItFa
     EXPECT_EQ(MATRIX_ZERO_DIVISOR, expect_factorization_same(3, negative_zero, "-0.0 divisor"));
 }
 
+// In place from order 1024 on, the tile grows with the room the thread's stack has: 56 KiB where
+// it is not known, 384 KiB with 1 MiB of room (64-row blocks to row 704, then ever shorter ones,
+// cut to multiples of 6), 1 MiB with 4 MiB of room (64-row blocks to the end at n = 1100). The fast
+// build runs under each room; a zero divisor falls in a late, short block.
+TEST(FactorizationDifferential, InPlaceTileSizedByTheRoom) {
+    if (small_run()) {
+        GTEST_SKIP() << "DORVANE_DIFF_SMALL: order 1100";
+    }
+    const uint32_t n = 1100;
+    vec dominant = uniform_values(95, static_cast<size_t>(n) * n, 2.0);
+    for (uint32_t i = 0; i < n; ++i) {
+        dominant[i * n + i] += n;
+    }
+    const vec zero_late = product_with_zero_pivot(n, 1000, 96);
+    for (int64_t room : {int64_t{0}, int64_t{1} << 20, int64_t{4} << 20}) {
+        dorvane_paths_stack_room_preset(room);
+        const std::string with = ", room " + std::to_string(room >> 10) + " KiB";
+        EXPECT_EQ(MATRIX_OK, expect_factorization_same(n, dominant, "dominant" + with));
+        EXPECT_EQ(MATRIX_ZERO_DIVISOR, expect_factorization_same(n, zero_late, "zero divisor at 1000" + with));
+    }
+    dorvane_paths_stack_room_preset(-1);
+}
+
 }  // namespace

@@ -209,9 +209,9 @@ class SmallStack : public ::testing::TestWithParam<char> {};
 class StackPeak : public ::testing::TestWithParam<char> {};
 
 // The operations whose work area follows the room their thread has (the eliminations that keep
-// their residues: "t", "v", "i"); the others run the same code in every thread, so the threads
-// larger than 128 KiB run only these.
-bool reads_the_room(char op) { return op == 't' || op == 'v' || op == 'i'; }
+// their residues: "t", "v", "i"; the factorization in place: "f"); the others run the same code
+// in every thread, so the threads larger than 128 KiB run only these.
+bool reads_the_room(char op) { return op == 't' || op == 'v' || op == 'i' || op == 'f'; }
 
 TEST_P(SmallStack, CallsOnSmallThreadsGiveTheMainThreadsBits) {
     const char op = GetParam();

@@ -31,7 +31,13 @@ constexpr size_t kAllocationBottom = 0xE0C;
 #endif
 
 uintptr_t *allocation_bottom() {
-    return reinterpret_cast<uintptr_t *>(reinterpret_cast<char *>(NtCurrentTeb()) + kAllocationBottom);
+    char *block;  // the thread environment block, from its own address in it
+#if defined(_WIN64)
+    __asm__ volatile("movq %%gs:0x30, %0" : "=r"(block));
+#else
+    __asm__ volatile("movl %%fs:0x18, %0" : "=r"(block));
+#endif
+    return reinterpret_cast<uintptr_t *>(block + kAllocationBottom);
 }
 
 // Leaves this thread (or fiber) the `bytes` of stack below its top, less the one page that Windows
