@@ -6,7 +6,7 @@
 #include <string.h>
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "platform/thread_block.h"
 #elif defined(__linux__)
 #include <sys/auxv.h>
 #include <sys/resource.h>
@@ -19,37 +19,16 @@ namespace {
 uintptr_t here() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
 
 #if defined(_WIN32)
-// The lowest address of the thread's stack allocation (DeallocationStack): read from the thread
-// environment block at its documented offset, not through GetCurrentThreadStackLimits, which
-// older Windows lacks. Fibers switch it with the other stack fields.
-#if defined(_WIN64)
-constexpr size_t kAllocationBottom = 0x1478;
-#else
-constexpr size_t kAllocationBottom = 0xE0C;
-#endif
-
-// The running thread's environment block, from its own address in it (NtCurrentTeb's way, which
-// GCC 12 takes for an access out of bounds).
-const char *thread_block() {
-    const char *block;
-#if defined(_WIN64)
-    __asm__("movq %%gs:0x30, %0" : "=r"(block));
-#else
-    __asm__("movl %%fs:0x18, %0" : "=r"(block));
-#endif
-    return block;
-}
 // The pages at the bottom of the allocation that the system keeps for itself: the guard page and
 // the room it guarantees to the handler of a stack overflow; counted generously.
 constexpr uintptr_t kSystemPages = 64 * 1024;
 
 size_t room_of_this_thread() {
-    const char *block = thread_block();
+    const char *block = thread_block::address();
     uintptr_t bottom;
-    memcpy(&bottom, block + kAllocationBottom, sizeof bottom);
-    NT_TIB tib;
-    memcpy(&tib, block, sizeof tib);
-    const uintptr_t top = reinterpret_cast<uintptr_t>(tib.StackBase);
+    uintptr_t top;
+    memcpy(&bottom, block + thread_block::kAllocationBottom, sizeof bottom);
+    memcpy(&top, block + thread_block::kStackTop, sizeof top);
     const uintptr_t frame = here();
     if (bottom == 0 || frame >= top || frame <= bottom || frame - bottom <= kSystemPages) {
         return 0;

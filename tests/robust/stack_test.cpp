@@ -151,9 +151,14 @@ std::vector<stack_case> cases_for(char op, uint32_t largest, bool small) {
     return out;
 }
 
-// The table of one operation up to `largest`, or the small table with DORVANE_ROBUST_SMALL set.
+// The table of one operation up to `largest`, or with DORVANE_ROBUST_SMALL set the small table and
+// one "t" and one "f" in place of order 1024, where the paths that follow the room begin.
 std::vector<stack_case> table_for(char op, uint32_t largest) {
-    return small_sizes() ? cases_for(op, 300, true) : cases_for(op, largest, false);
+    if (!small_sizes()) return cases_for(op, largest, false);
+    std::vector<stack_case> cases = cases_for(op, 300, true);
+    if (op == 't') cases.push_back(make(op, 1024, 1024, 0, 0, size_t(1024) * 1024, 0));
+    if (op == 'f') cases.push_back(make(op, 1024, 1024, 0, 0, size_t(1024) * 1024, 0, true));
+    return cases;
 }
 
 // Runs the case with its slots (each followed by a canary) through `run`, which is given the call

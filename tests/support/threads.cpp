@@ -7,6 +7,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "../../src/platform/thread_block.h"
 #else
 #include <pthread.h>
 #include <sched.h>
@@ -22,22 +24,10 @@ constexpr size_t kGuardBytes = size_t(1) << 20;
 constexpr size_t kMeasuringThreadStack = size_t(8) << 20;
 
 #if defined(_WIN32)
-// The lowest address of the running thread's (or fiber's) stack allocation in its thread
-// environment block, which the library reads to know the room it has (src/platform/stack_room.cpp).
-#if defined(_WIN64)
-constexpr size_t kAllocationBottom = 0x1478;
-#else
-constexpr size_t kAllocationBottom = 0xE0C;
-#endif
-
+// The lowest address of the running thread's (or fiber's) stack allocation, which the library
+// reads to know the room it has.
 uintptr_t *allocation_bottom() {
-    char *block;  // the thread environment block, from its own address in it
-#if defined(_WIN64)
-    __asm__ volatile("movq %%gs:0x30, %0" : "=r"(block));
-#else
-    __asm__ volatile("movl %%fs:0x18, %0" : "=r"(block));
-#endif
-    return reinterpret_cast<uintptr_t *>(block + kAllocationBottom);
+    return reinterpret_cast<uintptr_t *>(dorvane::thread_block::address() + dorvane::thread_block::kAllocationBottom);
 }
 
 // Leaves this thread (or fiber) the `bytes` of stack below its top, less the one page that Windows
