@@ -60,7 +60,8 @@ constexpr size_t kDeepPanel = 256;
 // at once no faster (docs/performance.md).
 constexpr size_t kFactorRows = 512;
 // Where the thread's stack has room for a larger work area (stack_room.h), the elimination that
-// keeps the residues takes deep panels too: its factors go to a tile of kDeepRowTile rows of
+// keeps the residues takes deep panels too (and so does the determinant's, eliminate() below):
+// its factors go to a tile of kDeepRowTile rows of
 // kDeepPanel steps, and the columns right of a panel are loaded and stored once per kDeepPanel
 // steps there as well. The area (384 KiB) is taken only where it is at most half of the room that
 // the thread has left (a Windows thread of the default 1 MiB, a Linux process's first thread), and
@@ -530,10 +531,12 @@ __attribute__((noinline)) int32_t eliminate_in_area(const pivoted_rows &rows, lo
 
 }  // namespace
 
+// Where the larger work area fits, every elimination takes it, the determinant's too: its factors
+// in the tile ran as fast as in place at 1024 and faster at 2048 and 4096 (docs/performance.md),
+// and the residues that it then leaves below the diagonal are scratch to it like the factors.
 int32_t eliminate(const pivoted_rows &rows, lower_part lower) {
-    const bool residues = lower == lower_part::residues || (rows.companion != nullptr && rows.companion_cols != 0);
-    if (residues && rows.n >= kDeepFrom && stack_room() / 2 >= kDeepWorkEntries * sizeof(double)) {
-        return eliminate_in_area<kDeepWorkEntries>(rows, lower);
+    if (rows.n >= kDeepFrom && stack_room() / 2 >= kDeepWorkEntries * sizeof(double)) {
+        return eliminate_in_area<kDeepWorkEntries>(rows, lower_part::residues);
     }
     return eliminate_in_area<kWorkEntries>(rows, lower);
 }

@@ -247,9 +247,9 @@ TEST(EliminationDifferential, StripsWorkedOnACopyOfTheirColumns) {
           "zero columns, strips 5 to 8 wide at the top", true);
 }
 
-// Where the thread's stack has room (a Windows thread, a Linux process's first thread), the
-// elimination that keeps its residues takes panels of 256 steps from order 1024 on, its factors
-// in tiles of 192 rows: at 1024 the rows below each panel fill whole tiles, at 1100 a part tile
+// Where the thread's stack has room (a Windows thread, a Linux process's first thread), every
+// elimination ("t", "v", "i", and "d", which otherwise keeps its factors in place) takes panels of
+// 256 steps from order 1024 on, its factors in tiles of 192 rows: at 1024 the rows below each panel fill whole tiles, at 1100 a part tile
 // ends them and a last short panel follows. The fast build runs with the room not known and with
 // 1 MiB of it (the shipped library with the room this thread really has).
 TEST(EliminationDifferential, DeepPanelsWhereTheStackHasRoom) {
@@ -268,6 +268,8 @@ TEST(EliminationDifferential, DeepPanelsWhereTheStackHasRoom) {
         const vec b = gen.matrix(kind::plain, 1024, 7);
         check('t', a, 1024, &b, 7, placement::in_place, "ties, companion of 7 columns, in place" + with);
         check('i', gen.matrix(kind::plain, 1024, 1024), 1024, nullptr, 0, placement::distinct, "plain" + with);
+        check('d', gen.matrix(kind::zero_columns, 1100, 1100), 1100, nullptr, 0, placement::distinct,
+              "zero columns" + with);
     }
     dorvane_paths_stack_room_preset(-1);
 }

@@ -152,11 +152,12 @@ std::vector<stack_case> cases_for(char op, uint32_t largest, bool small) {
 }
 
 // The table of one operation up to `largest`, or with DORVANE_ROBUST_SMALL set the small table and
-// one "t" and one "f" in place of order 1024, where the paths that follow the room begin.
+// one "t", one "d" and one "f" in place of order 1024, where the paths that follow the room begin.
 std::vector<stack_case> table_for(char op, uint32_t largest) {
     if (!small_sizes()) return cases_for(op, largest, false);
     std::vector<stack_case> cases = cases_for(op, 300, true);
     if (op == 't') cases.push_back(make(op, 1024, 1024, 0, 0, size_t(1024) * 1024, 0));
+    if (op == 'd') cases.push_back(make(op, 1024, 1024, 0, 0, 1, 0));
     if (op == 'f') cases.push_back(make(op, 1024, 1024, 0, 0, size_t(1024) * 1024, 0, true));
     return cases;
 }
@@ -213,10 +214,10 @@ TEST(StackMeasurement, SmallThreadHoldsTheBudgetAndMore) {
 class SmallStack : public ::testing::TestWithParam<char> {};
 class StackPeak : public ::testing::TestWithParam<char> {};
 
-// The operations whose work area follows the room their thread has (the eliminations that keep
-// their residues: "t", "v", "i"; the factorization in place: "f"); the others run the same code
-// in every thread, so the threads larger than 128 KiB run only these.
-bool reads_the_room(char op) { return op == 't' || op == 'v' || op == 'i' || op == 'f'; }
+// The operations whose work area follows the room their thread has (the eliminations: "t", "v",
+// "d", "i"; the factorization in place: "f"); the others run the same code in every thread, so
+// the threads larger than 128 KiB run only these.
+bool reads_the_room(char op) { return op == 't' || op == 'v' || op == 'd' || op == 'i' || op == 'f'; }
 
 TEST_P(SmallStack, CallsOnSmallThreadsGiveTheMainThreadsBits) {
     const char op = GetParam();
