@@ -19,6 +19,14 @@ cmake --build "$tree" -j"$jobs"
 qemu-aarch64 -L /usr/aarch64-linux-gnu "$tree/dorvane_example" > /dev/null
 # The robustness tables with their smaller shapes only: emulated, the full tables take minutes.
 export DORVANE_ROBUST_SMALL=1
-ctest --test-dir "$tree" --output-on-failure -j"$jobs"
+# Two differential tests of orders 1024 to 1100 (the paths that follow the stack's room) take
+# several minutes each under qemu-aarch64. They run natively at every level, the generic one that
+# this build runs included; here the stack tests still compare those paths, order 1024, with the
+# budget's bit for bit (the first thread against threads of unknown room).
+large=(EliminationDifferential.DeepPanelsWhereTheStackHasRoom FactorizationDifferential.InPlaceTileSizedByTheRoom)
+for test in "${large[@]}"; do
+  echo "SKIPPED $test (tests/diff): orders 1024-1100 take minutes under qemu-aarch64; run natively"
+done
+ctest --test-dir "$tree" --output-on-failure -j"$jobs" -E "^($(IFS='|'; echo "${large[*]}"))\$"
 # What the emulated CPU could not run (a floating-point mode it does not honour, say), by name.
 grep -h '^SKIPPED' "$tree/Testing/Temporary/LastTest.log" || true

@@ -163,22 +163,29 @@ void expect_same(const outcome &expected, const outcome &actual, const std::stri
 // Runs the call on the reference and on every implementation under test: the shipped library,
 // every kernel level, and the highest level under one cache preset in turn, or under every preset
 // (`every_preset`). Returns the reference's status.
+// The fast build runs under each stack room preset of `rooms` in turn (-1: the room the system
+// reports).
 int32_t check(char op, const vec &a, uint32_t n, const vec *b, uint32_t m, placement where,
-              const std::string &label, bool every_preset = false) {
+              const std::string &label, bool every_preset = false, std::initializer_list<int64_t> rooms = {-1}) {
     const outcome expected = execute(run_reference, 0, op, a, n, b, m, where);
     const std::string text = std::string("'") + op + "' n " + std::to_string(n) + " " + label;
     expect_same(expected, execute(run_shipped, 0, op, a, n, b, m, where), text + " on the shipped library");
-    for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
-        expect_same(expected, execute(run_level, level, op, a, n, b, m, where),
-                    text + " on kernel level " + std::to_string(level));
-    }
-    for (int preset = every_preset ? 1 : next_preset(); preset < kCachePresetCount; ++preset) {
-        expect_same(expected, execute(run_preset, preset, op, a, n, b, m, where),
-                    text + " under cache preset " + kCachePresetNames[preset]);
-        if (!every_preset) {
-            break;
+    for (const int64_t room : rooms) {
+        dorvane_paths_stack_room_preset(room);
+        const std::string in_room = room < 0 ? text : text + ", room " + std::to_string(room >> 10) + " KiB";
+        for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
+            expect_same(expected, execute(run_level, level, op, a, n, b, m, where),
+                        in_room + " on kernel level " + std::to_string(level));
+        }
+        for (int preset = every_preset ? 1 : next_preset(); preset < kCachePresetCount; ++preset) {
+            expect_same(expected, execute(run_preset, preset, op, a, n, b, m, where),
+                        in_room + " under cache preset " + kCachePresetNames[preset]);
+            if (!every_preset) {
+                break;
+            }
         }
     }
+    dorvane_paths_stack_room_preset(-1);
     return expected.status;
 }
 
@@ -257,21 +264,17 @@ TEST(EliminationDifferential, DeepPanelsWhereTheStackHasRoom) {
         GTEST_SKIP() << "DORVANE_DIFF_SMALL: orders 1024 and 1100";
     }
     generator gen(19);
-    for (int64_t room : {int64_t{0}, int64_t{1} << 20}) {
-        dorvane_paths_stack_room_preset(room);
-        const std::string with = room == 0 ? ", the room not known" : ", 1 MiB of room";
-        for (kind k : {kind::plain, kind::sparse, kind::zero_columns, kind::nan_pivot}) {
-            const vec a = gen.matrix(k, 1100, 1100);
-            check('t', a, 1100, nullptr, 0, placement::distinct, std::string(name(k)) + with);
-        }
-        const vec a = gen.matrix(kind::ties, 1024, 1024);
-        const vec b = gen.matrix(kind::plain, 1024, 7);
-        check('t', a, 1024, &b, 7, placement::in_place, "ties, companion of 7 columns, in place" + with);
-        check('i', gen.matrix(kind::plain, 1024, 1024), 1024, nullptr, 0, placement::distinct, "plain" + with);
-        check('d', gen.matrix(kind::zero_columns, 1100, 1100), 1100, nullptr, 0, placement::distinct,
-              "zero columns" + with);
+    const std::initializer_list<int64_t> rooms = {0, int64_t{1} << 20};  // not known, and 1 MiB
+    for (kind k : {kind::plain, kind::sparse, kind::zero_columns, kind::nan_pivot}) {
+        const vec a = gen.matrix(k, 1100, 1100);
+        check('t', a, 1100, nullptr, 0, placement::distinct, name(k), false, rooms);
     }
-    dorvane_paths_stack_room_preset(-1);
+    const vec a = gen.matrix(kind::ties, 1024, 1024);
+    const vec b = gen.matrix(kind::plain, 1024, 7);
+    check('t', a, 1024, &b, 7, placement::in_place, "ties, companion of 7 columns, in place", false, rooms);
+    check('i', gen.matrix(kind::plain, 1024, 1024), 1024, nullptr, 0, placement::distinct, "plain", false, rooms);
+    check('d', gen.matrix(kind::zero_columns, 1100, 1100), 1100, nullptr, 0, placement::distinct, "zero columns",
+          false, rooms);
 }
 
 // A companion without -0.0 and NaN (an identity above all, as the inverse's) takes a panel's

@@ -61,11 +61,10 @@ struct buffers {
 
 using call_fn = std::function<int32_t(const entry_fn &, buffers &)>;
 
-// Runs `call` on the reference and on every implementation under test from the same buffers;
-// returns the reference's status.
-int32_t expect_same_as_reference(const buffers &initial, const call_fn &call, const std::string &what) {
-    buffers expected = initial;
-    const int32_t status = call(dorvane_reference_matrix, expected);
+// Runs `call` on every implementation under test from `initial` and compares with the reference's
+// outcome.
+void expect_same_as_in(const buffers &initial, const call_fn &call, const std::string &what, const buffers &expected,
+                       int32_t status) {
     for (const implementation &impl : implementations_under_test()) {
         buffers actual = initial;
         const std::string where = what + " on " + impl.name;
@@ -76,6 +75,21 @@ int32_t expect_same_as_reference(const buffers &initial, const call_fn &call, co
         EXPECT_TRUE(testing_support::same_values(expected.result, actual.result)) << where << ", result";
         EXPECT_TRUE(testing_support::same_values(expected.result2, actual.result2)) << where << ", result2";
     }
+}
+
+// Runs `call` on the reference and on every implementation under test from the same buffers, the
+// fast build under each stack room preset of `rooms` in turn (-1: the room the system reports);
+// returns the reference's status.
+int32_t expect_same_as_reference(const buffers &initial, const call_fn &call, const std::string &what,
+                                 std::initializer_list<int64_t> rooms = {-1}) {
+    buffers expected = initial;
+    const int32_t status = call(dorvane_reference_matrix, expected);
+    for (const int64_t room : rooms) {
+        dorvane_paths_stack_room_preset(room);
+        const std::string in_room = room < 0 ? what : what + ", room " + std::to_string(room >> 10) + " KiB";
+        expect_same_as_in(initial, call, in_room, expected, status);
+    }
+    dorvane_paths_stack_room_preset(-1);
     return status;
 }
 
@@ -479,13 +493,22 @@ TEST(FactorizationDifferential, InPlaceTileSizedByTheRoom) {
         dominant[i * n + i] += n;
     }
     const vec zero_late = product_with_zero_pivot(n, 1000, 96);
-    for (int64_t room : {int64_t{0}, int64_t{1} << 20, int64_t{4} << 20}) {
-        dorvane_paths_stack_room_preset(room);
-        const std::string with = ", room " + std::to_string(room >> 10) + " KiB";
-        EXPECT_EQ(MATRIX_OK, expect_factorization_same(n, dominant, "dominant" + with));
-        EXPECT_EQ(MATRIX_ZERO_DIVISOR, expect_factorization_same(n, zero_late, "zero divisor at 1000" + with));
+    const size_t nn = static_cast<size_t>(n) * n;
+    const call_fn in_place = [n](const entry_fn &run, buffers &b) {
+        return run('f', b.a.data(), n, n, nullptr, 0, 0, b.a.data(), nullptr, &b.swaps);
+    };
+    const struct {
+        const vec *operand;
+        int32_t status;
+        const char *name;
+    } cases[] = {{&dominant, MATRIX_OK, "dominant"}, {&zero_late, MATRIX_ZERO_DIVISOR, "zero divisor at 1000"}};
+    for (const auto &c : cases) {
+        buffers initial;
+        initial.a = canaries(nn + kSpare);
+        std::copy(c.operand->begin(), c.operand->end(), initial.a.begin());
+        EXPECT_EQ(c.status, expect_same_as_reference(initial, in_place, std::string(c.name) + ", in place",
+                                                     {0, int64_t{1} << 20, int64_t{4} << 20}));
     }
-    dorvane_paths_stack_room_preset(-1);
 }
 
 }  // namespace
