@@ -16,6 +16,10 @@ DORVANE_NAMESPACE_BEGIN
 // getrlimit). No heap request, no file: asked afresh on every call (src/platform/stack_room.cpp).
 size_t stack_room();
 
+// The largest work area a call may place on the stack beyond its budget: half of stack_room(), at
+// most 1 MiB; 0 where the room is not known.
+size_t work_area_limit();
+
 // Only in the builds with presets, defined by their own source: a room that the calling thread
 // has chosen to run under in place of its own, or null for its own.
 const size_t *preset_stack_room();

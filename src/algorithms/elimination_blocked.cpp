@@ -61,9 +61,8 @@ constexpr size_t kDeepPanel = 256;
 constexpr size_t kFactorRows = 512;
 // Where the thread's stack has room for a larger work area (stack_room.h), the elimination that
 // keeps the residues takes deep panels too (and so does the determinant's, eliminate() below):
-// its factors go to a tile of kDeepRowTile rows of
-// kDeepPanel steps, and the columns right of a panel are loaded and stored once per kDeepPanel
-// steps there as well. The area (384 KiB) is taken only where it is at most half of the room that
+// its factors go to a tile of kDeepRowTile rows of kDeepPanel steps, and the columns right of a
+// panel are loaded and stored once per kDeepPanel steps there as well. The area (384 KiB) is taken only where it is at most half of the room that
 // the thread has left (a Windows thread of the default 1 MiB, a Linux process's first thread), and
 // only from order kDeepFrom on, where the deeper panels pay (docs/performance.md).
 constexpr size_t kDeepRowTile = 192;
@@ -160,10 +159,10 @@ inline bool without_negative_zero_or_nan(const double *c, size_t count) {
 class eliminator {
 public:
     // f: tile_rows * panel doubles for the factors of a row tile, panel the steps of a panel.
-    // `default_arithmetic`: whether
-    // the caller's floating-point state is IEEE's default (kernels::default_arithmetic()); under
-    // rounding down +0.0 + -0.0 is -0.0, and a flushed subnormal x + 0.0 is not x, so the columns
-    // that provably keep their bits are known only under the default.
+    // `default_arithmetic`: whether the caller's floating-point state is IEEE's default
+    // (kernels::default_arithmetic()); under rounding down +0.0 + -0.0 is -0.0, and a flushed
+    // subnormal x + 0.0 is not x, so the columns that provably keep their bits are known only
+    // under the default.
     // With f null, the factors are kept in place (kDeepPanel), and there is no companion.
     eliminator(double *r, size_t n, double *c, size_t m, double *f, size_t panel, size_t tile_rows,
                bool default_arithmetic)
@@ -535,7 +534,7 @@ __attribute__((noinline)) int32_t eliminate_in_area(const pivoted_rows &rows, lo
 // in the tile ran as fast as in place at 1024 and faster at 2048 and 4096 (docs/performance.md),
 // and the residues that it then leaves below the diagonal are scratch to it like the factors.
 int32_t eliminate(const pivoted_rows &rows, lower_part lower) {
-    if (rows.n >= kDeepFrom && stack_room() / 2 >= kDeepWorkEntries * sizeof(double)) {
+    if (rows.n >= kDeepFrom && work_area_limit() >= kDeepWorkEntries * sizeof(double)) {
         return eliminate_in_area<kDeepWorkEntries>(rows, lower_part::residues);
     }
     return eliminate_in_area<kWorkEntries>(rows, lower);

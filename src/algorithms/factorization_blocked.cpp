@@ -476,7 +476,6 @@ int32_t factorize_blocks(size_t n, const double *a, double *r, placement &where)
     return MATRIX_OK;
 }
 
-
 // In place with a tile of kEntries, a frame of its own.
 template <size_t kEntries>
 __attribute__((noinline)) int32_t factorize_in_place(size_t n, double *r) {
@@ -496,7 +495,7 @@ __attribute__((noinline)) int32_t factorize_apart(size_t n, const double *a, dou
 
 int32_t factorize(size_t n, const double *a, double *r) {
     if (a == r) {
-        const size_t room = n >= kRoomyFrom ? stack_room() / 2 : 0;
+        const size_t room = n >= kRoomyFrom ? work_area_limit() : 0;
         if (room >= kAmpleTileEntries * sizeof(double)) {
             return factorize_in_place<kAmpleTileEntries>(n, r);
         }

@@ -15,7 +15,8 @@
 DORVANE_NAMESPACE_BEGIN
 namespace {
 
-// Where the room is asked from: the frame of stack_room's caller is at most this much above.
+// The frame the room is counted from: stack_room's own (its caller's where it is inlined); the
+// frames above it are in use.
 uintptr_t here() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
 
 #if defined(_WIN32)
@@ -67,6 +68,12 @@ size_t stack_room() {
         }
     }
     return room_of_this_thread();
+}
+
+size_t work_area_limit() {
+    constexpr size_t kCap = size_t{1} << 20;
+    const size_t half = stack_room() / 2;
+    return half < kCap ? half : kCap;
 }
 
 DORVANE_NAMESPACE_END
