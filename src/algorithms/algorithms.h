@@ -75,10 +75,15 @@ namespace fast {
 // whatever it kept there (its factors, in deeper panels; docs/elimination.md).
 enum class lower_part { residues, scratch };
 
+// What the caller says of the companion: nothing, or that it is the identity (the inverse's), which
+// the elimination may then keep with its columns in another order while it runs (and puts back).
+enum class companion_form { given, identity };
+
 // Blocked elimination with delayed updates; the bits, the exchanges and the state left by a
 // refused pivot step are those of straightforward::eliminate, below the diagonal too unless
 // `lower` is scratch.
-int32_t eliminate(const pivoted_rows &rows, lower_part lower = lower_part::residues);
+int32_t eliminate(const pivoted_rows &rows, lower_part lower = lower_part::residues,
+                  companion_form companion = companion_form::given);
 
 // Back substitution of all columns at once; the bits and the partial state of a zero divisor
 // are those of straightforward::back_substitute. u is scratch space beside its upper triangle,

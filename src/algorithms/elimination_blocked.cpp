@@ -156,6 +156,91 @@ inline bool without_negative_zero_or_nan(const double *c, size_t count) {
     return true;
 }
 
+// The inverse's companion starts as the identity, and each of its rows takes, besides its own 1,
+// only combinations of the pivot rows above it: ordered by the step that chose each column's row,
+// its columns would form a lower triangle. column_order keeps it so: each exchange of rows s and
+// s + d exchanges its columns s and s + d as well. Then the pivot rows of a panel ending at step
+// `last` hold nothing but +0.0 from column `last` on, and their combinations reach the one span of
+// columns before it (eliminator::companion_spans) instead of columns scattered over every row.
+// Columns are independent problems, so the order changes no bit; restore() puts them back before
+// the elimination returns.
+//
+// Only rows s and s + d need their entries in those two columns exchanged: in every other row,
+// the entries of all columns from s on, its own 1 aside, started as the same +0.0 and have taken
+// the same operations since (each combination adds the same factor times one pivot row's entries
+// there, which are alike for the same reason), so they hold the same bits, whatever the factors
+// and the caller's arithmetic. The offsets d are kept in row 0 from column 1 on once step 0's
+// panel is done: row 0 is step 0's pivot row, which no combination reaches and no later exchange
+// moves, and holds +0.0 there; until then, and for the panel under way, they wait in `pending_`.
+class column_order {
+public:
+    column_order(double *c, size_t n) : c_(c), n_(n) {}
+
+    // Step s exchanged rows s and s + d (d = 0: none) of the companion.
+    void exchanged(size_t s, size_t d) {
+        pending_[s - stored_] = static_cast<uint32_t>(d);
+        recorded_ = s + 1;
+        if (d != 0) {
+            exchange_entries(&c_[s * n_ + s], &c_[s * n_ + s + d], 1);
+            exchange_entries(&c_[(s + d) * n_ + s], &c_[(s + d) * n_ + s + d], 1);
+        }
+    }
+
+    // The panel's steps are done, their combinations applied: its offsets go to row 0.
+    void panel_done() {
+        for (size_t s = stored_; s < recorded_ && s + 1 < n_; ++s) {
+            c_[s + 1] = static_cast<double>(pending_[s - stored_]);
+        }
+        stored_ = recorded_;
+    }
+
+    // The columns in their own order again: the exchanges undone, the last first. Row k holds the
+    // same bits in every column right of k (right of the steps done, for a row not yet pivoted),
+    // which the exchanges of later steps only move among themselves. Row 0 comes last: +0.0 but
+    // for its 1, which goes where the exchanges take column 0.
+    void restore() {
+        for (size_t k = 1; k < n_; ++k) {
+            double *row = &c_[k * n_];
+            for (size_t s = k < recorded_ ? k + 1 : recorded_; s-- > 0;) {
+                const size_t d = offset(s);
+                if (d != 0) {
+                    exchange_entries(&row[s], &row[s + d], 1);
+                }
+            }
+        }
+        size_t one = 0;
+        for (size_t s = recorded_; s-- > 0;) {
+            const size_t d = offset(s);
+            if (one == s) {
+                one = s + d;
+            } else if (one == s + d) {
+                one = s;
+            }
+        }
+        for (size_t j = 1; j < n_; ++j) {
+            c_[j] = 0.0;
+        }
+        if (one != 0) {
+            exchange_entries(&c_[0], &c_[one], 1);
+        }
+    }
+
+private:
+    // The last step has one candidate and exchanges nothing; its offset is not kept.
+    size_t offset(size_t s) const {
+        if (s + 1 >= n_) {
+            return 0;
+        }
+        return s < stored_ ? static_cast<size_t>(c_[s + 1]) : pending_[s - stored_];
+    }
+
+    double *c_;
+    size_t n_;
+    size_t stored_ = 0;    // steps whose offsets are in row 0
+    size_t recorded_ = 0;  // steps exchanged so far
+    uint32_t pending_[kDeepPanel];
+};
+
 class eliminator {
 public:
     // f: tile_rows * panel doubles for the factors of a row tile, panel the steps of a panel.
@@ -182,43 +267,59 @@ public:
     // whether step s had a non-zero pivot; the other steps contribute nothing. The rows first + 1
     // .. last - 1, pivot rows of later steps, come first, each up to date before a later row takes
     // it as pivot row, and each row's steps in ascending order (the steps before its group, then
-    // those within); then the rows below, in tiles.
+    // those within); then the rows below, in tiles. When the companion's terms may be left out
+    // (companion_spans), the columns in which the panel's pivot rows hold anything but +0.0 are
+    // found before the pivot rows are brought up to date: with finite factors those rows combine
+    // only with each other, so their other columns stay +0.0, and the spans hold for every row.
+    // After a factor that is not finite they are found again from the rows as they are then.
     void apply(size_t first, size_t last, size_t from, size_t to, bool panel_done, const bool *used) const {
         if (last <= first || (from >= to && (!panel_done || in_place()))) {
             return;
         }
         double pivots[kDeepPanel];
         const step_runs steps(r_, n_, first, last, used, in_place() ? nullptr : pivots);
+        const bool sparse = panel_done && sparse_companion_;
+        column_spans spans;
+        if (sparse) {
+            companion_spans(steps, spans);
+        }
+        const column_spans *kept = sparse ? &spans : nullptr;
         // The pivot rows block by block (kPanel rows; a deep panel has several): first every step
         // of the blocks before, in one product update of the block's rows, then the groups.
         for (size_t b0 = first; b0 < last; b0 += kPanel) {
             const size_t b1 = last - b0 < kPanel ? last : b0 + kPanel;
             if (b0 != first) {
                 const step_runs before = steps.between(first, b0);
-                combine(b0, b1 - b0, before, from, to, panel_done, factors(b0, b1 - b0, before, panel_done),
-                        ld_factors());
+                if (!combine(b0, b1 - b0, before, from, to, panel_done,
+                             factors(b0, b1 - b0, before, panel_done), ld_factors(), kept)) {
+                    kept = nullptr;
+                }
             }
             for (size_t g = b0 == first ? first + 1 : b0; g < b1; g += kPivotGroup) {
                 const size_t group_end = b1 - g < kPivotGroup ? b1 : g + kPivotGroup;
                 const step_runs earlier = steps.between(b0, g);
-                combine(g, group_end - g, earlier, from, to, panel_done,
-                        factors(g, group_end - g, earlier, panel_done), ld_factors());
+                if (!combine(g, group_end - g, earlier, from, to, panel_done,
+                             factors(g, group_end - g, earlier, panel_done), ld_factors(), kept)) {
+                    kept = nullptr;
+                }
                 for (size_t i = g + 1; i < group_end; ++i) {
                     const step_runs owed = steps.between(g, i);
-                    combine(i, 1, owed, from, to, panel_done, factors(i, 1, owed, panel_done), ld_factors());
+                    if (!combine(i, 1, owed, from, to, panel_done, factors(i, 1, owed, panel_done), ld_factors(),
+                                 kept)) {
+                        kept = nullptr;
+                    }
                 }
             }
         }
-        column_spans spans;
-        const bool sparse = panel_done && sparse_companion_;
-        if (sparse) {
+        if (sparse && kept == nullptr) {
             companion_spans(steps, spans);
+            kept = &spans;
         }
         const size_t tile = in_place() ? kFactorRows : tile_rows_;
         for (size_t k0 = last; k0 < n_; k0 += tile) {
             const size_t rows = n_ - k0 < tile ? n_ - k0 : tile;
             const double *f = factors(k0, rows, steps, panel_done);
-            combine(k0, rows, steps, from, to, panel_done, f, ld_factors(), sparse ? &spans : nullptr);
+            combine(k0, rows, steps, from, to, panel_done, f, ld_factors(), kept);
         }
     }
 
@@ -296,10 +397,12 @@ private:
 
     // The delayed combinations of rows k0 .. k0 + rows - 1, each run of steps one product update
     // in ascending step order (consecutive step ranges continue the same sums). With `spans`, the
-    // companion's only in those columns when every factor is finite (companion_spans).
-    void combine(size_t k0, size_t rows, const step_runs &steps, size_t from, size_t to, bool companion,
+    // companion's only in those columns when every factor is finite (companion_spans). Returns
+    // false when the companion took a factor that is not finite.
+    bool combine(size_t k0, size_t rows, const step_runs &steps, size_t from, size_t to, bool companion,
                  const double *f, size_t ldf, const column_spans *spans = nullptr) const {
-        const bool restricted = companion && m_ != 0 && spans != nullptr && finite_factors(rows, steps, f, ldf);
+        const bool finite = !(companion && m_ != 0 && spans != nullptr) || finite_factors(rows, steps, f, ldf);
+        const bool restricted = companion && m_ != 0 && spans != nullptr && finite;
         for (size_t q = 0; q < steps.count; ++q) {
             const size_t s = steps.bounds[q][0];
             const size_t e = steps.bounds[q][1];
@@ -318,6 +421,7 @@ private:
                 kernels::multiply_add(rows, e - s, m_, fs, ldf, &c_[s * m_], m_, &c_[k0 * m_], m_);
             }
         }
+        return finite;
     }
 
     double *r_;
@@ -437,7 +541,7 @@ struct strip_columns {
 // zero pivot the column is searched where it is. Returns the step whose pivot step was refused
 // (the steps before it done), or `end`.
 size_t strip_steps(const pivoted_rows &rows, const strip_columns &c, kernels::first_column factor_column,
-                   bool *used) {
+                   bool *used, column_order *order) {
     const size_t n = rows.n;
     size_t next = 0;
     bool found = false;
@@ -448,6 +552,9 @@ size_t strip_steps(const pivoted_rows &rows, const strip_columns &c, kernels::fi
         }
         if (pivot_step(rows, i, &next) == MATRIX_NO_MEMORY) {
             return i;
+        }
+        if (order != nullptr) {
+            order->exchanged(i, next);
         }
         if (c.staged && next != 0) {
             exchange_entries(&c.s[o * c.ld], &c.s[(o + next) * c.ld], c.end - c.begin);
@@ -468,8 +575,10 @@ size_t strip_steps(const pivoted_rows &rows, const strip_columns &c, kernels::fi
     return c.end;
 }
 
-// The elimination with a work area of `work_entries` doubles at `work`.
-int32_t eliminate_with(const pivoted_rows &rows, lower_part lower, double *work, size_t work_entries) {
+// The elimination with a work area of `work_entries` doubles at `work`; `order`, when not null,
+// keeps the companion (the identity, square) in pivot order until the end.
+int32_t eliminate_with(const pivoted_rows &rows, lower_part lower, double *work, size_t work_entries,
+                       column_order *order) {
     const size_t n = rows.n;
     const size_t m = rows.companion != nullptr ? rows.companion_cols : 0;
     const bool in_place = lower == lower_part::scratch && m == 0;
@@ -499,7 +608,7 @@ int32_t eliminate_with(const pivoted_rows &rows, lower_part lower, double *work,
                 if (staged) {
                     move_strip(r, n, strip, width, work, true);
                 }
-                const size_t refused = strip_steps(rows, columns, factor_column, &used[strip - first]);
+                const size_t refused = strip_steps(rows, columns, factor_column, &used[strip - first], order);
                 if (staged) {
                     move_strip(r, n, strip, width, work, false);
                 }
@@ -510,6 +619,9 @@ int32_t eliminate_with(const pivoted_rows &rows, lower_part lower, double *work,
                     delayed.apply(strip, refused, end, block_end, false, &used[strip - first]);
                     delayed.apply(block, refused, block_end, last, false, &used[block - first]);
                     delayed.apply(first, refused, last, n, true, used);
+                    if (order != nullptr) {
+                        order->restore();
+                    }
                     return MATRIX_NO_MEMORY;
                 }
                 delayed.apply(strip, end, end, block_end, false, &used[strip - first]);
@@ -517,15 +629,28 @@ int32_t eliminate_with(const pivoted_rows &rows, lower_part lower, double *work,
             delayed.apply(block, block_end, block_end, last, false, &used[block - first]);
         }
         delayed.apply(first, last, last, n, true, used);
+        if (order != nullptr) {
+            order->panel_done();
+        }
+    }
+    if (order != nullptr) {
+        order->restore();
     }
     return MATRIX_OK;
 }
 
-// The work area as a frame of its own, of one of the two sizes.
+// The work area as a frame of its own, of one of the two sizes; an identity companion is kept in
+// pivot order (column_order).
 template <size_t kEntries>
-__attribute__((noinline)) int32_t eliminate_in_area(const pivoted_rows &rows, lower_part lower) {
+__attribute__((noinline)) int32_t eliminate_in_area(const pivoted_rows &rows, lower_part lower,
+                                                    companion_form companion) {
     alignas(64) double work[kEntries];
-    return eliminate_with(rows, lower, work, kEntries);
+    if (companion == companion_form::identity && rows.companion != nullptr && rows.companion_cols == rows.n &&
+        rows.n != 0) {
+        column_order order(rows.companion, rows.n);
+        return eliminate_with(rows, lower, work, kEntries, &order);
+    }
+    return eliminate_with(rows, lower, work, kEntries, nullptr);
 }
 
 }  // namespace
@@ -533,11 +658,11 @@ __attribute__((noinline)) int32_t eliminate_in_area(const pivoted_rows &rows, lo
 // Where the larger work area fits, every elimination takes it, the determinant's too: its factors
 // in the tile ran as fast as in place at 1024 and faster at 2048 and 4096 (docs/performance.md),
 // and the residues that it then leaves below the diagonal are scratch to it like the factors.
-int32_t eliminate(const pivoted_rows &rows, lower_part lower) {
+int32_t eliminate(const pivoted_rows &rows, lower_part lower, companion_form companion) {
     if (rows.n >= kDeepFrom && work_area_limit() >= kDeepWorkEntries * sizeof(double)) {
-        return eliminate_in_area<kDeepWorkEntries>(rows, lower_part::residues);
+        return eliminate_in_area<kDeepWorkEntries>(rows, lower_part::residues, companion);
     }
-    return eliminate_in_area<kWorkEntries>(rows, lower);
+    return eliminate_in_area<kWorkEntries>(rows, lower, companion);
 }
 
 namespace {

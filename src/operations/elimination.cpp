@@ -42,9 +42,10 @@ pivoted_rows rows_of(const call_args &args) {
 }
 
 // The elimination of `rows`, the reference build's loops or the fast blocked form; `lower` says
-// what the fast form may leave below the diagonal.
-int32_t eliminate_rows(const pivoted_rows &rows, fast::lower_part lower = fast::lower_part::residues) {
-    return build::kStraightforward ? straightforward::eliminate(rows) : fast::eliminate(rows, lower);
+// what the fast form may leave below the diagonal, `companion` what it may assume of the companion.
+int32_t eliminate_rows(const pivoted_rows &rows, fast::lower_part lower = fast::lower_part::residues,
+                       fast::companion_form companion = fast::companion_form::given) {
+    return build::kStraightforward ? straightforward::eliminate(rows) : fast::eliminate(rows, lower, companion);
 }
 
 }  // namespace
@@ -120,18 +121,22 @@ int32_t invert(const call_args &args) {
     if (!work.allocate(n, n)) {
         return MATRIX_NO_MEMORY;
     }
+    // The elimination of 't' on a copy of the operand in u, with the identity as its companion in
+    // result, where the back substitution then solves every column. A refused pivot step ends the
+    // inverse too, and result then takes the partial elimination.
     double *u = work.data();
+    double *x = args.result;
+    copy_entries(u, input.data, static_cast<size_t>(n) * n);
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = 0; j < n; ++j) {
-            u[i * n + j] = i == j ? 1.0 : 0.0;
+            x[i * n + j] = i == j ? 1.0 : 0.0;
         }
     }
-    // A refused pivot step ends the inverse too; result keeps the partial elimination.
-    if (entry('t', input.data, n, n, u, n, n, args.result, u, nullptr) == MATRIX_NO_MEMORY) {
+    const pivoted_rows rows{u, n, x, n, nullptr};
+    if (eliminate_rows(rows, fast::lower_part::residues, fast::companion_form::identity) == MATRIX_NO_MEMORY) {
+        copy_entries(x, u, static_cast<size_t>(n) * n);
         return MATRIX_NO_MEMORY;
     }
-    double *x = args.result;
-    exchange_entries(x, u, static_cast<size_t>(n) * n);
     return build::kStraightforward ? straightforward::back_substitute(u, x, n) : fast::back_substitute(u, x, n);
 }
 
