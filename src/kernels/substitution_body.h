@@ -26,6 +26,32 @@ inline void solve_terms(vec *sum, const double *row, size_t from, size_t to, con
     }
 }
 
+// The same over the staged rows, which the hardware brings from the second-level cache too late
+// for this loop: each term asks for the lines of the row kAheadRows below it, and for the entry
+// of the next row of u in the same column (that row's first lines would otherwise come from the
+// third level at the start of its pass, where no stream has been seen). Neither request changes a
+// value, and a request past the end of a buffer never faults.
+constexpr size_t kAheadRows = 8;
+constexpr size_t kLineVectors = 64 / (kLanes * sizeof(double)) > 0 ? 64 / (kLanes * sizeof(double)) : 1;
+
+template <size_t A>
+inline void solve_staged_terms(vec *sum, const double *row, size_t from, size_t to, const double *rows,
+                               const double *next_row) {
+    constexpr size_t w = A * kLanes;
+    for (size_t j = from; j < to; ++j, rows += w) {
+        __builtin_prefetch(next_row + j, 0, 3);
+        if (j + kAheadRows < to) {
+            for (size_t v = 0; v < A; v += kLineVectors) {
+                __builtin_prefetch(rows + kAheadRows * w + v * kLanes, 0, 0);
+            }
+        }
+        const vec uij = splat(row[j]);
+        for (size_t v = 0; v < A; ++v) {
+            sum[v] = vadd(vmul(uij, load(rows + v * kLanes)), sum[v]);
+        }
+    }
+}
+
 template <size_t A>
 inline void solve_strip(size_t n, const double *u, size_t ldu, bool packed, double *x, size_t ldx, size_t split,
                         double *y) {
@@ -47,7 +73,8 @@ inline void solve_strip(size_t n, const double *u, size_t ldu, bool packed, doub
         }
         const size_t staged = i + 1 > split ? i + 1 : split;
         if (staged < n) {
-            solve_terms<A>(sum, row, staged, n, &y[(staged - split) * w], w);
+            solve_staged_terms<A>(sum, row, staged, n, &y[(staged - split) * w],
+                                  i > 0 ? triangle_row(u, ldu, packed, i - 1) : row);
         }
         const vec d = splat(row[i]);
         double *xi = &x[i * ldx];
