@@ -35,14 +35,31 @@ inline void products(const double *x, const vec *row, vec *product) {
 }
 #endif
 
+// f(i) for each constant index i = I .. N-1 in turn, written out: the tile below indexes its sums
+// only by such constants, so that the compiler keeps every sum in a register. (Indexed by loop
+// counters, GCC kept the sums in a stack array as well, zeroed it on entry and stored every sum
+// to it at every step of k.)
+template <size_t I>
+struct index_constant {
+    constexpr operator size_t() const { return I; }
+};
+
+template <size_t N, size_t I = 0, typename F>
+__attribute__((always_inline)) inline void unrolled(F &&f) {
+    if constexpr (I < N) {
+        f(index_constant<I>{});
+        unrolled<N, I + 1>(f);
+    }
+}
+
 // One tile of `rows` <= kRows rows and `vectors` <= kVectors vectors, the last vector holding
 // `last` lanes (all kLanes when full), over kc steps of k.
 template <size_t rows, size_t vectors, bool partial, bool from_zero>
 void tile(size_t kc, const double *a, size_t lda, const double *b, size_t ldb, double *c, size_t ldc,
           size_t last) {
     vec sum[rows][vectors];
-    for (size_t r = 0; r < rows; ++r) {
-        for (size_t v = 0; v < vectors; ++v) {
+    unrolled<rows>([&](auto r) __attribute__((always_inline)) {
+        unrolled<vectors>([&](auto v) __attribute__((always_inline)) {
             if (from_zero) {
                 sum[r][v] = zero();
             } else if (partial && v == vectors - 1) {
@@ -50,32 +67,30 @@ void tile(size_t kc, const double *a, size_t lda, const double *b, size_t ldb, d
             } else {
                 sum[r][v] = load(c + r * ldc + v * kLanes);
             }
-        }
-    }
+        });
+    });
 #pragma GCC unroll 4
     for (size_t k = 0; k < kc; ++k) {
         vec row[vectors];
-        for (size_t v = 0; v < vectors; ++v) {
+        unrolled<vectors>([&](auto v) __attribute__((always_inline)) {
             row[v] = partial && v == vectors - 1 ? load_part(b + k * ldb + v * kLanes, last)
                                                  : load(b + k * ldb + v * kLanes);
-        }
-        for (size_t r = 0; r < rows; ++r) {
+        });
+        unrolled<rows>([&](auto r) __attribute__((always_inline)) {
             vec product[vectors];
             products<vectors>(a + r * lda + k, row, product);
-            for (size_t v = 0; v < vectors; ++v) {
-                sum[r][v] = vadd(sum[r][v], product[v]);
-            }
-        }
+            unrolled<vectors>([&](auto v) __attribute__((always_inline)) { sum[r][v] = vadd(sum[r][v], product[v]); });
+        });
     }
-    for (size_t r = 0; r < rows; ++r) {
-        for (size_t v = 0; v < vectors; ++v) {
+    unrolled<rows>([&](auto r) __attribute__((always_inline)) {
+        unrolled<vectors>([&](auto v) __attribute__((always_inline)) {
             if (partial && v == vectors - 1) {
                 store_part(c + r * ldc + v * kLanes, sum[r][v], last);
             } else {
                 store(c + r * ldc + v * kLanes, sum[r][v]);
             }
-        }
-    }
+        });
+    });
 }
 
 using tile_fn = void (*)(size_t, const double *, size_t, const double *, size_t, double *, size_t, size_t);
