@@ -16,10 +16,12 @@
 # Prints every missing name with the file that names it; fails if there is one, or if it found too
 # few names to be reading the documents at all.
 set -eu
+set -f  # names with * are patterns, never expanded
 root="${1:-.}"
 cd "$root"
 [ -f README.md ] && [ -d docs ] && [ -d scripts/test.d ] || { echo "docs: $root is not the repository root"; exit 2; }
 
+stages=$(cd scripts/test.d && ls | sed -n 's/\.sh$//p')
 documents=$( { echo README.md; find docs -name '*.md' -type f; } | LC_ALL=C sort)
 missing=0
 checked=0
@@ -114,8 +116,8 @@ for doc in $documents; do
   for word in $selections; do
     checked=$((checked + 1))
     found=0
-    for stage in scripts/test.d/*.sh; do
-      case "$(basename "$stage" .sh)" in *"$word"*) found=1 ;; esac
+    for stage in $stages; do
+      case "$stage" in *"$word"*) found=1 ;; esac
     done
     [ "$found" -eq 1 ] || report "$doc" "DORVANE_STAGES word" "$word (part of no stage's name)"
   done
