@@ -3,7 +3,8 @@
 # check_docs.sh ROOT: README.md and every Markdown file under docs/ name only what exists.
 #
 #   - a Markdown link to a relative path ([text](path), ![image](path), [label]: path) must reach a
-#     file or folder, relative to the Markdown file's folder (an #anchor after it is not checked);
+#     file or folder, relative to the Markdown file's folder, and an #anchor after a Markdown file
+#     (or alone, in the same file) must be one of its headings;
 #   - a repository path in prose, in a `code span` or in a fenced block (a word that starts with
 #     src/ include/ scripts/ tests/ cmake/ docs/ bench/ bindings/ python/ examples/ fuzz/ .ci/,
 #     optionally after ./) must be a file or folder of the repository;
@@ -36,6 +37,13 @@ split_fences() {
 # and '='; trailing sentence punctuation dropped.
 words() {
   tr '`()[]"|,;=\t' '            ' | tr ' ' '\n' | sed -e 's/[.:!?]*$//' -e '/^$/d'
+}
+
+# The anchors of a Markdown file's headings, as the usual renderers make them: lower case, every
+# character but letters, digits, blanks, '-' and '_' dropped, blanks made '-'.
+anchors() {
+  split_fences "$1" | sed -n 's/^P #\{1,6\}[[:space:]]\{1,\}//p' | LC_ALL=C tr 'A-Z' 'a-z' |
+    LC_ALL=C sed -e 's/[^a-z0-9 _-]//g' -e 's/ /-/g'
 }
 
 report() {  # document, what, name
@@ -75,7 +83,20 @@ for doc in $documents; do
       /*) path=".$target" ;;
       *) path="$dir/$target" ;;
     esac
-    [ -e "$path" ] || report "$doc" "link" "$link"
+    if [ ! -e "$path" ]; then
+      report "$doc" "link" "$link"
+      continue
+    fi
+    case "$link" in
+      *.md#*) anchor=${link#*#}
+              checked=$((checked + 1))
+              anchors "$path" | grep -qxF "$anchor" || report "$doc" "heading" "$link" ;;
+    esac
+  done
+  # Links to a heading of the same file.
+  for anchor in $(printf '%s\n' "$links" | sed -n 's/^#//p'); do
+    checked=$((checked + 1))
+    anchors "$doc" | grep -qxF "$anchor" || report "$doc" "heading" "#$anchor"
   done
 
   # Repository paths: every word of the text, prose and code alike.
