@@ -5,7 +5,8 @@
 # kind. Test programs can then link several builds side by side.
 #
 # dorvane_add_build(<target> [SHARED] [NAMESPACE <ns>] [ENTRY <name>] [STRAIGHTFORWARD]
-#                   [LEVEL_CAP] [CACHE_PRESETS] [HEAP <file>] [SOURCES <file>...])
+#                   [LEVEL_CAP] [CACHE_PRESETS] [HEAP <file>] [KERNELS <target>]
+#                   [SOURCES <file>...])
 #
 #   SHARED           the shipped shared library (dorvane.dll, libdorvane.so); otherwise a static
 #                    test build, whose kernels check their preconditions.
@@ -20,6 +21,7 @@
 #   CACHE_PRESETS    each thread may run under a preset cache geometry in place of the machine's
 #                    (kernels::preset_caches(), which one of the SOURCES defines).
 #   HEAP             the source of scratch memory, in place of the process heap.
+#   KERNELS          the kernel library it links (default dorvane_kernels, made once per tree).
 #   SOURCES          more sources compiled into the build.
 
 set(DORVANE_SOURCES
@@ -33,23 +35,47 @@ set(DORVANE_SOURCES
   src/operations/factorization.cpp
   src/operations/householder.cpp
   src/algorithms/pivoting.cpp
-  src/algorithms/elimination_steps.cpp
+  src/algorithms/elimination_straightforward.cpp
   src/algorithms/elimination_blocked.cpp
-  src/algorithms/factorization_rows.cpp
+  src/algorithms/cache_staging.cpp
+  src/algorithms/back_substitution_straightforward.cpp
+  src/algorithms/back_substitution_fast.cpp
+  src/algorithms/factorization_straightforward.cpp
   src/algorithms/factorization_blocked.cpp
-  src/algorithms/householder_literal.cpp
+  src/algorithms/householder_straightforward.cpp
   src/algorithms/householder_fast.cpp
   src/kernels/machine.cpp
-  src/kernels/dispatch.cpp
+  src/kernels/dispatch.cpp)
+list(TRANSFORM DORVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")
+
+# The kernels of every instruction-set level (src/kernels/contract.h): nothing in them depends on
+# the build that links them, so they are compiled once per tree (per toolchain and flag set) and
+# every build links the same objects, the shipped library and the test builds alike.
+set(DORVANE_KERNEL_SOURCES
+  src/kernels/tables.cpp
   src/kernels/portable.cpp
   src/kernels/generic.cpp
   src/kernels/sse2.cpp
   src/kernels/avx2.cpp
   src/kernels/avx512.cpp)
-list(TRANSFORM DORVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")
+list(TRANSFORM DORVANE_KERNEL_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")
+
+# dorvane_add_kernels(<target>): the kernel levels as a static library of position-independent
+# objects, hidden, under the flags of the library's sources. A build that refers only to the
+# portable level's table (the straightforward one) links that level's object alone.
+function(dorvane_add_kernels target)
+  add_library(${target} STATIC EXCLUDE_FROM_ALL ${DORVANE_KERNEL_SOURCES})
+  dorvane_library_settings(${target})
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(DORVANE_NARROW_KERNELS)
+    dorvane_narrow_settings(${target})
+    target_compile_definitions(${target} PRIVATE DORVANE_BUILD_NARROW_KERNELS=1)
+  endif()
+endfunction()
 
 function(dorvane_add_build target)
-  cmake_parse_arguments(PARSE_ARGV 1 B "SHARED;STRAIGHTFORWARD;LEVEL_CAP;CACHE_PRESETS" "NAMESPACE;ENTRY;HEAP" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 B "SHARED;STRAIGHTFORWARD;LEVEL_CAP;CACHE_PRESETS" "NAMESPACE;ENTRY;HEAP;KERNELS" "SOURCES")
   set(DORVANE_BUILD_NAMESPACE dorvane)
   set(DORVANE_BUILD_ENTRY matrix)
   if(B_NAMESPACE)
@@ -99,6 +125,14 @@ function(dorvane_add_build target)
     dorvane_narrow_settings(${target})
   endif()
   target_include_directories(${target} PRIVATE ${generated})
+  set(kernels dorvane_kernels)
+  if(B_KERNELS)
+    set(kernels ${B_KERNELS})
+  endif()
+  if(NOT TARGET ${kernels})
+    dorvane_add_kernels(${kernels})
+  endif()
+  target_link_libraries(${target} PRIVATE ${kernels})
   # Where a test of the build's internals finds the build's header (with src/ on its path).
   set_target_properties(${target} PROPERTIES DORVANE_BUILD_HEADER_DIR ${generated})
   target_include_directories(${target} PUBLIC

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Matrix entries as 8-byte values: the exact-zero test, the magnitude, and moves that carry the
 // bits unchanged (no floating-point load, so a signalling NaN stays signalling even where a
-// double would pass through the x87 stack).
+// double would pass through the x87 stack). The same in every build of the library, so in
+// namespace dorvane itself, where the kernels and every build find them.
 #ifndef DORVANE_VALUES_H
 #define DORVANE_VALUES_H
 
@@ -9,9 +10,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "build.h"
-
-DORVANE_NAMESPACE_BEGIN
+namespace dorvane {
 
 // +0.0 and -0.0 are zero; subnormals, infinities and NaNs are not. Tested on the bits.
 inline bool is_zero(double x) {
@@ -53,6 +52,6 @@ inline void copy_entries(double *dst, const double *src, size_t count) {
     }
 }
 
-DORVANE_NAMESPACE_END
+}  // namespace dorvane
 
 #endif

@@ -2,7 +2,6 @@
 // The kernels of the AVX2 level: 4 doubles per vector. The transposes move 4 x 4 groups through
 // SSE2 registers, as at the SSE2 level.
 #include "kernels/levels.h"
-#include "values.h"
 
 #if defined(DORVANE_X86)
 #include <stddef.h>
@@ -14,32 +13,16 @@
 #define DORVANE_TARGET "avx2"
 #include "kernels/target.h"
 
-DORVANE_NAMESPACE_BEGIN
-namespace kernels {
+namespace dorvane {
+namespace levels {
 namespace avx2 {
+
+constexpr shape kShape = shapes::avx2;
+
 namespace {
 
 #include "kernels/vectors_avx2.h"
-
-// As at the SSE2 level (sse2.cpp).
-#if defined(DORVANE_WIDE_REGISTERS)
-constexpr size_t kRows = 6;  // of 16 vector registers
-constexpr size_t kVectors = 2;
-constexpr size_t kStripVectors = 8;
-#else
-constexpr size_t kRows = 2;  // of 8 vector registers
-constexpr size_t kVectors = 2;
-constexpr size_t kStripVectors = 4;
-#endif
-constexpr size_t kNarrowRows = kRows;
-// b's block up to 64 x 32, 16 KiB: the first-level cache less 16 KiB (as at the AVX-512 level);
-// strips of c of 512 rows.
-constexpr size_t kDepth = 64;
-constexpr size_t kWidth = 32;
-constexpr size_t kCacheLeft = size_t{16} << 10;
-constexpr size_t kProductDepth = kDepth;
-constexpr size_t kHeight = 512;
-constexpr size_t kTransposeBlock = 32;
+#include "kernels/shape_constants.h"
 
 #include "kernels/elementwise_body.h"
 #include "kernels/gemm_body.h"
@@ -54,8 +37,8 @@ constexpr size_t kTransposeBlock = 32;
 #define DORVANE_LEVEL avx2
 #include "kernels/level_table.h"
 
-}  // namespace kernels
-DORVANE_NAMESPACE_END
+}  // namespace levels
+}  // namespace dorvane
 
 DORVANE_TARGET_END
 #endif

@@ -2,7 +2,6 @@
 // The kernels of the AVX-512 level: 8 doubles per vector; the transposes move 8 x 8 groups in
 // registers, so that every cache line of either matrix is read or written whole, at once.
 #include "kernels/levels.h"
-#include "values.h"
 
 #if defined(DORVANE_X86)
 #include <stddef.h>
@@ -18,48 +17,18 @@
 #define DORVANE_TARGET "avx512f"
 #include "kernels/target.h"
 
-DORVANE_NAMESPACE_BEGIN
-namespace kernels {
+namespace dorvane {
+namespace levels {
 namespace avx512 {
+
+constexpr shape kShape = shapes::avx512;
+
 namespace {
 
 #include "kernels/vectors_avx512.h"
+#include "kernels/shape_constants.h"
 
-// As at the SSE2 level (sse2.cpp).
-#if defined(DORVANE_WIDE_REGISTERS)
-constexpr size_t kRows = 6;  // 24 sums of the 32 vector registers
-constexpr size_t kVectors = 4;
-constexpr size_t kNarrowRows = 8;  // for products narrower than one tile
-#else
-// Of 8 vector registers: 6 sums, a row of b and a product. Each step of k loads one vector of b
-// for six broadcast multiplies (2 x 2 loaded two for four), which ran faster than 2 x 2 in a
-// 64-bit build held to 8 vector and 9 general registers (docs/performance.md).
-constexpr size_t kRows = 6;
-constexpr size_t kVectors = 1;
-constexpr size_t kNarrowRows = 6;
-#endif
-// The back substitution's widest strips: 64 columns (narrower where the second-level cache keeps
-// fewer of their rows, substitution_body.h); staged end to end, strips of 128 columns ran slower
-// at n = 2048. Four sums where only eight vector registers exist.
-#if defined(DORVANE_WIDE_REGISTERS)
-constexpr size_t kStripVectors = 8;
-#else
-constexpr size_t kStripVectors = 4;
-#endif
-// b's packed block for the updates (multiply_add): up to 64 x 32 doubles, 16 KiB, the first-level
-// cache less 16 KiB for the rows of a and the tile of c (block_depth(), gemm_body.h); 128 rows
-// would leave no room for a and c on a 32 KiB cache, and on a 48 KiB cache gained little for
-// 16 KiB more of the stack of calls that already hold the factorization's 56 KiB tile. A product
-// from scratch takes up to 256 rows (64 KiB, product_depth()), which keeps each tile's sums in
-// registers over more steps of k than 128. Strips of c of 512 rows. (The measurements behind
-// these sizes: docs/performance.md.)
-constexpr size_t kDepth = 64;
-constexpr size_t kWidth = 32;
-constexpr size_t kCacheLeft = size_t{16} << 10;
-constexpr size_t kProductDepth = 256;
-constexpr size_t kHeight = 512;
-constexpr size_t kTransposeBlock = 64;
-constexpr size_t kGroup = 8;
+constexpr size_t kGroup = 8;  // the transposes move 8 x 8 groups in registers
 
 // The product's multiplies take *x straight from memory, broadcast by the load unit ({1to8}): a
 // separate broadcast costs as much issue bandwidth as a multiply, and the compiler does not fold
@@ -147,8 +116,8 @@ inline void store_group(double *dst, size_t n, const group &g) {
 #define DORVANE_LEVEL avx512
 #include "kernels/level_table.h"
 
-}  // namespace kernels
-DORVANE_NAMESPACE_END
+}  // namespace levels
+}  // namespace dorvane
 
 DORVANE_TARGET_END
 #endif

@@ -8,15 +8,7 @@
 //   version below otherwise); when it defines DORVANE_GEMM_OWN_FULL_TILE,
 //   own_full_tile<from_zero>, the full kRows x kVectors tile with the signature of tile_fn and
 //   the same operations as tile<kRows, kVectors, false, from_zero>;
-//   kRows, kVectors: the register tile, kRows rows by kVectors vectors of kLanes columns;
-//   kNarrowRows: the rows of the tiles of products narrower than kVectors vectors;
-//   kDepth, kWidth: the largest block of b packed for the large products, kDepth rows by kWidth
-//   columns (a multiple of kVectors * kLanes), on the stack; kCacheLeft: the bytes of the
-//   first-level cache left to the rows of a and the tiles of c, so that a block of
-//   block_depth() rows, the first-level cache less kCacheLeft, stays there while kHeight rows
-//   of a pass by it; kProductDepth >= kDepth: the largest block of b of a product from scratch
-//   (multiply), whose callers hold no other large stack area; kHeight: the rows of c whose kWidth
-//   columns (a strip of c) stay in the second-level cache while every block of k passes.
+//   and its shape's constants (shape_constants.h, the fields of `shape` in contract.h).
 //
 // Every element c(i, j) is one running sum, held in a vector lane while a tile is computed:
 // c(i, j) = c(i, j) + a(i, k) * b(k, j) for k ascending, the product rounded, then the sum
@@ -35,68 +27,79 @@ inline void products(const double *x, const vec *row, vec *product) {
 }
 #endif
 
-// f(i) for each constant index i = I .. N-1 in turn, written out: the tile below indexes its sums
-// only by such constants, so that the compiler keeps every sum in a register. (Indexed by loop
-// counters, GCC kept the sums in a stack array as well, zeroed it on entry and stored every sum
-// to it at every step of k.)
-template <size_t I>
-struct index_constant {
-    constexpr operator size_t() const { return I; }
-};
+// The tile's sums are indexed only by constants, taken from index sequences by fold expressions,
+// so that the compiler keeps every sum in a register: sums indexed by loop counters are kept in a
+// stack array as well, stored at every step of k. Sum s of a tile of `vectors` vectors belongs
+// to row s / vectors and vector s % vectors.
+// The steps of k are unrolled by four where the compiler optimizes for speed; in the sanitizers'
+// builds (DORVANE_SANITIZED) and unoptimized ones they stay rolled, which changes no operation and
+// keeps the instrumented code a quarter of the size.
+#if defined(DORVANE_SANITIZED) || !defined(__OPTIMIZE__)
+#define DORVANE_TILE_UNROLL _Pragma("GCC unroll 1")
+#else
+#define DORVANE_TILE_UNROLL _Pragma("GCC unroll 4")
+#endif
 
-template <size_t N, size_t I = 0, typename F>
-__attribute__((always_inline)) inline void unrolled(F &&f) {
-    if constexpr (I < N) {
-        f(index_constant<I>{});
-        unrolled<N, I + 1>(f);
-    }
+template <size_t n>
+using indices = std::make_index_sequence<n>;
+
+// Row r's step k: the products of a(r, k) and the row of b, added to the row's sums.
+template <size_t vectors, size_t r, size_t... v>
+__attribute__((always_inline)) inline void row_step(const double *x, const vec *row, vec *sum,
+                                                    std::index_sequence<v...>) {
+    vec product[vectors];
+    products<vectors>(x, row, product);
+    ((sum[r * vectors + v] = vadd(sum[r * vectors + v], product[v])), ...);
 }
 
-// One tile of `rows` <= kRows rows and `vectors` <= kVectors vectors, the last vector holding
-// `last` lanes (all kLanes when full), over kc steps of k.
+// One tile of `rows` rows and `vectors` vectors, the last vector holding `last` lanes (all kLanes
+// when not partial), over kc steps of k.
+template <size_t rows, size_t vectors, bool partial, bool from_zero, size_t... s, size_t... r, size_t... v>
+__attribute__((always_inline)) inline void tile_steps(std::index_sequence<s...>, std::index_sequence<r...>,
+                                                      std::index_sequence<v...> each_vector, size_t kc,
+                                                      const double *a, size_t lda, const double *b, size_t ldb,
+                                                      double *c, size_t ldc, size_t last) {
+    static_assert(kShape.tile_fits(rows, vectors), "every tile keeps its sums in registers");
+    constexpr auto part = [](size_t vector) { return partial && vector == vectors - 1; };
+    vec sum[rows * vectors];
+    if (from_zero) {
+        ((sum[s] = zero()), ...);
+    } else {
+        ((sum[s] = part(s % vectors) ? load_part(c + s / vectors * ldc + s % vectors * kLanes, last)
+                                     : load(c + s / vectors * ldc + s % vectors * kLanes)),
+         ...);
+    }
+    DORVANE_TILE_UNROLL
+    for (size_t k = 0; k < kc; ++k) {
+        vec row[vectors];
+        ((row[v] = part(v) ? load_part(b + k * ldb + v * kLanes, last) : load(b + k * ldb + v * kLanes)), ...);
+        (row_step<vectors, r>(a + r * lda + k, row, sum, each_vector), ...);
+    }
+    ((part(s % vectors) ? store_part(c + s / vectors * ldc + s % vectors * kLanes, sum[s], last)
+                        : store(c + s / vectors * ldc + s % vectors * kLanes, sum[s])),
+     ...);
+}
+
 template <size_t rows, size_t vectors, bool partial, bool from_zero>
 void tile(size_t kc, const double *a, size_t lda, const double *b, size_t ldb, double *c, size_t ldc,
           size_t last) {
-    vec sum[rows][vectors];
-    unrolled<rows>([&](auto r) __attribute__((always_inline)) {
-        unrolled<vectors>([&](auto v) __attribute__((always_inline)) {
-            if (from_zero) {
-                sum[r][v] = zero();
-            } else if (partial && v == vectors - 1) {
-                sum[r][v] = load_part(c + r * ldc + v * kLanes, last);
-            } else {
-                sum[r][v] = load(c + r * ldc + v * kLanes);
-            }
-        });
-    });
-#pragma GCC unroll 4
-    for (size_t k = 0; k < kc; ++k) {
-        vec row[vectors];
-        unrolled<vectors>([&](auto v) __attribute__((always_inline)) {
-            row[v] = partial && v == vectors - 1 ? load_part(b + k * ldb + v * kLanes, last)
-                                                 : load(b + k * ldb + v * kLanes);
-        });
-        unrolled<rows>([&](auto r) __attribute__((always_inline)) {
-            vec product[vectors];
-            products<vectors>(a + r * lda + k, row, product);
-            unrolled<vectors>([&](auto v) __attribute__((always_inline)) { sum[r][v] = vadd(sum[r][v], product[v]); });
-        });
-    }
-    unrolled<rows>([&](auto r) __attribute__((always_inline)) {
-        unrolled<vectors>([&](auto v) __attribute__((always_inline)) {
-            if (partial && v == vectors - 1) {
-                store_part(c + r * ldc + v * kLanes, sum[r][v], last);
-            } else {
-                store(c + r * ldc + v * kLanes, sum[r][v]);
-            }
-        });
-    });
+    tile_steps<rows, vectors, partial, from_zero>(indices<rows * vectors>{}, indices<rows>{}, indices<vectors>{},
+                                                  kc, a, lda, b, ldb, c, ldc, last);
 }
 
 using tile_fn = void (*)(size_t, const double *, size_t, const double *, size_t, double *, size_t, size_t);
 
 template <size_t rows, size_t vectors>
 tile_fn pick_partial(bool partial, bool from_zero) {
+#if defined(DORVANE_GEMM_OWN_FULL_TILE)
+    if constexpr (rows == kRows && vectors == kVectors) {
+        // The level's own full tile; only its partial form comes from the body.
+        if (!partial) {
+            return from_zero ? &own_full_tile<true> : &own_full_tile<false>;
+        }
+        return from_zero ? &tile<rows, vectors, true, true> : &tile<rows, vectors, true, false>;
+    }
+#endif
     if (from_zero) {
         return partial ? &tile<rows, vectors, true, true> : &tile<rows, vectors, false, true>;
     }
@@ -114,16 +117,21 @@ tile_fn pick_vectors(size_t count, bool partial, bool from_zero) {
     return pick_partial<rows, vectors>(partial, from_zero);
 }
 
-template <size_t rows>
+// The tile of row_count <= rows rows and vector_count <= vectors vectors.
+template <size_t rows, size_t vectors>
 tile_fn pick_tile(size_t row_count, size_t vector_count, bool partial, bool from_zero) {
     if constexpr (rows > 1) {
         if (row_count < rows) {
-            return pick_tile<rows - 1>(row_count, vector_count, partial, from_zero);
+            return pick_tile<rows - 1, vectors>(row_count, vector_count, partial, from_zero);
         }
     }
     (void)row_count;
-    return pick_vectors<rows, kVectors>(vector_count, partial, from_zero);
+    return pick_vectors<rows, vectors>(vector_count, partial, from_zero);
 }
+
+// Products narrower than one tile take tiles of kNarrowRows rows, as wide as fit the registers;
+// wider edges take the main tile's rows.
+constexpr size_t kNarrowVectors = kShape.widest_fitting(kNarrowRows);
 
 // The tiles of a block of columns [0, p) of c, all rows, k over [0, kc).
 inline void tiles(size_t m, size_t kc, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
@@ -132,11 +140,11 @@ inline void tiles(size_t m, size_t kc, size_t p, const double *a, size_t lda, co
     const size_t rest = p - full_tiles * kTileWidth;
     const size_t rest_vectors = (rest + kLanes - 1) / kLanes;
     const size_t rest_last = rest - (rest_vectors - 1) * kLanes;
-    if (full_tiles == 0 && kNarrowRows != kRows) {
+    if (full_tiles == 0 && kNarrowRows != kRows && rest_vectors <= kNarrowVectors) {
         // Narrower than one tile: taller tiles keep as many sums in registers.
         for (size_t i = 0; i < m; i += kNarrowRows) {
             const size_t rows = m - i < kNarrowRows ? m - i : kNarrowRows;
-            const tile_fn edge = pick_tile<kNarrowRows>(rows, rest_vectors, rest_last != kLanes, from_zero);
+            const tile_fn edge = pick_tile<kNarrowRows, kNarrowVectors>(rows, rest_vectors, rest_last != kLanes, from_zero);
             edge(kc, a + i * lda, lda, b, ldb, c + i * ldc, ldc, rest_last);
         }
         return;
@@ -144,16 +152,16 @@ inline void tiles(size_t m, size_t kc, size_t p, const double *a, size_t lda, co
 #if defined(DORVANE_GEMM_OWN_FULL_TILE)
     const tile_fn full = from_zero ? &own_full_tile<true> : &own_full_tile<false>;
 #else
-    const tile_fn full = pick_tile<kRows>(kRows, kVectors, false, from_zero);
+    const tile_fn full = pick_tile<kRows, kVectors>(kRows, kVectors, false, from_zero);
 #endif
     for (size_t i = 0; i < m; i += kRows) {
         const size_t rows = m - i < kRows ? m - i : kRows;
-        const tile_fn body = rows == kRows ? full : pick_tile<kRows>(rows, kVectors, false, from_zero);
+        const tile_fn body = rows == kRows ? full : pick_tile<kRows, kVectors>(rows, kVectors, false, from_zero);
         for (size_t t = 0; t < full_tiles; ++t) {
             body(kc, a + i * lda, lda, b + t * kTileWidth, ldb, c + i * ldc + t * kTileWidth, ldc, kLanes);
         }
         if (rest != 0) {
-            const tile_fn edge = pick_tile<kRows>(rows, rest_vectors, rest_last != kLanes, from_zero);
+            const tile_fn edge = pick_tile<kRows, kVectors>(rows, rest_vectors, rest_last != kLanes, from_zero);
             const size_t j = full_tiles * kTileWidth;
             edge(kc, a + i * lda, lda, b + j, ldb, c + i * ldc + j, ldc, rest_last);
         }
@@ -188,8 +196,8 @@ inline void pack(size_t kc, size_t width, const double *b, size_t ldb, double *p
 // The depth of an update (multiply_add, called by the eliminations and factorizations beside
 // their own stack areas): as many rows as the first-level cache holds besides kCacheLeft bytes,
 // a multiple of 8, at least 16 and at most kDepth.
-inline size_t block_depth() {
-    const size_t cache = first_level_cache().bytes;
+inline size_t block_depth(const caches &machine) {
+    const size_t cache = machine.first.bytes;
     const size_t rows = cache > kCacheLeft ? (cache - kCacheLeft) / (kWidth * sizeof(double)) / 8 * 8 : 0;
     return rows < 16 ? 16 : rows > kDepth ? kDepth : rows;
 }
@@ -199,9 +207,9 @@ inline size_t block_depth() {
 // sums in registers over more steps of k between loading and storing its part of c; the block
 // streams from the second-level cache in order, which the hardware fetches ahead. (256 rows, 64
 // KiB, against 128: docs/performance.md.)
-inline size_t product_depth() {
-    const size_t rows = second_level_cache().bytes / 16 / (kWidth * sizeof(double)) / 8 * 8;
-    const size_t least = block_depth();
+inline size_t product_depth(const caches &machine) {
+    const size_t rows = machine.second.bytes / 16 / (kWidth * sizeof(double)) / 8 * 8;
+    const size_t least = block_depth(machine);
     return rows < least ? least : rows > kProductDepth ? kProductDepth : rows;
 }
 
@@ -227,13 +235,13 @@ __attribute__((noinline)) void blocks(size_t m, size_t n, size_t p, const double
 }
 
 // Products whose b has at most this many entries read b where it is: 64 x 64 doubles, 32 KiB, stay in a first-level cache of the size the library assumes where the CPU says
-// nothing (kernels::kDefaultCaches), so a packed copy would only add its own pass over b.
+// nothing (kernels::kDefaultCaches, machine.h), so a packed copy would only add its own pass over b.
 constexpr size_t kDirectEntries = 64 * 64;
 
 // A product with blocks of at most max_depth rows of b, `depth_rule()` of them.
-template <size_t max_depth, size_t (*depth_rule)()>
+template <size_t max_depth, size_t (*depth_rule)(const caches &)>
 void packed_product(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
-                    double *c, size_t ldc, bool from_zero) {
+                    double *c, size_t ldc, bool from_zero, const caches &machine) {
     // A packed block pays only when several tiles of rows take it: fewer than two tiles of rows
     // read b where it is, when a tile's row of b fills at least a cache line (narrower tiles
     // would fetch each line of b once per tile).
@@ -241,19 +249,19 @@ void packed_product(size_t m, size_t n, size_t p, const double *a, size_t lda, c
     if (direct) {
         tiles(m, n, p, a, lda, b, ldb, c, ldc, from_zero);
     } else {
-        blocks<max_depth>(m, n, p, a, lda, b, ldb, c, ldc, from_zero, depth_rule());
+        blocks<max_depth>(m, n, p, a, lda, b, ldb, c, ldc, from_zero, depth_rule(machine));
     }
 }
 
-void multiply(size_t m, size_t n, size_t p, const double *a, const double *b, double *c) {
-    packed_product<kProductDepth, product_depth>(m, n, p, a, n, b, p, c, p, true);
+void multiply(size_t m, size_t n, size_t p, const double *a, const double *b, double *c, const caches &machine) {
+    packed_product<kProductDepth, product_depth>(m, n, p, a, n, b, p, c, p, true, machine);
 }
 
 // An empty product changes nothing: no tile is formed for it (a tile of no columns would be one
 // of a partial vector of no lanes).
 void multiply_add(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
-                  double *c, size_t ldc) {
+                  double *c, size_t ldc, const caches &machine) {
     if (m != 0 && n != 0 && p != 0) {
-        packed_product<kDepth, block_depth>(m, n, p, a, lda, b, ldb, c, ldc, false);
+        packed_product<kDepth, block_depth>(m, n, p, a, lda, b, ldb, c, ldc, false, machine);
     }
 }

@@ -8,26 +8,17 @@
 #include <string.h>
 
 #include "kernels/levels.h"
-#include "values.h"
 
-DORVANE_NAMESPACE_BEGIN
-namespace kernels {
+namespace dorvane {
+namespace levels {
 namespace generic {
+
+constexpr shape kShape = shapes::generic;
+
 namespace {
 
 #include "kernels/vectors_generic.h"
-
-// As at the SSE2 level (sse2.cpp); a register tile for 16 vector registers or more.
-constexpr size_t kRows = 4;
-constexpr size_t kVectors = 2;
-constexpr size_t kNarrowRows = kRows;
-constexpr size_t kStripVectors = 8;
-constexpr size_t kDepth = 128;
-constexpr size_t kWidth = 32;
-constexpr size_t kCacheLeft = 0;
-constexpr size_t kProductDepth = kDepth;
-constexpr size_t kHeight = 128;
-constexpr size_t kTransposeBlock = 32;
+#include "kernels/shape_constants.h"
 
 // 4 x 4 groups of the transposes, moved as 8-byte patterns.
 constexpr size_t kGroup = 4;
@@ -64,5 +55,5 @@ inline void store_group(double *dst, size_t n, const group &g) {
 #define DORVANE_LEVEL generic
 #include "kernels/level_table.h"
 
-}  // namespace kernels
-DORVANE_NAMESPACE_END
+}  // namespace levels
+}  // namespace dorvane

@@ -302,6 +302,15 @@ cache_geometry second_level_cache() {
     return unpacked_caches(machine_word()).second;
 }
 
+caches current_caches() {
+    if constexpr (build::kCachePresets) {
+        if (const caches *preset = preset_caches()) {
+            return *preset;
+        }
+    }
+    return unpacked_caches(machine_word());
+}
+
 bool default_arithmetic() {
 #if defined(DORVANE_X86)
     return (_mm_getcsr() & kResultBitsMxcsr) == 0;

@@ -14,48 +14,15 @@
 #include <atomic>
 
 #include "build.h"
-
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
-#define DORVANE_X86 1
-#elif defined(__aarch64__) || defined(_M_ARM64)
-#define DORVANE_ARM64 1
-#endif
-
-// The register file that the x86 kernels' shapes are chosen for: defined where they have the wide
-// one of 64-bit x86 (16 general registers; 16 vector registers, 32 with AVX-512), undefined where
-// they have the narrow one of 32-bit x86 (8 of each). The register tiles of the products, the rows
-// of the tiles narrower than one, the widest strips of the back substitution and the AVX-512
-// product's assembly tile all follow it, and nothing else tests the architecture for them. A
-// build that says so (DORVANE_BUILD_NARROW_KERNELS, the CMake option DORVANE_NARROW_KERNELS)
-// compiles the narrow shapes on x86-64, held to the narrow register file, so that the kernels
-// that only the 32-bit library ships run on 64-bit machines too (docs/windows.md). What belongs
-// to the ABI (the width of size_t, the stack's alignment on entry) does not follow it.
-#if (defined(__x86_64__) || defined(_M_X64)) && !DORVANE_BUILD_NARROW_KERNELS
-#define DORVANE_WIDE_REGISTERS 1
-#endif
-#if DORVANE_BUILD_NARROW_KERNELS && !(defined(__x86_64__) || defined(_M_X64))
-#error "the narrow kernels are compiled on x86-64 only: a 32-bit x86 build has them already"
-#endif
+#include "kernels/contract.h"
 
 DORVANE_NAMESPACE_BEGIN
 namespace kernels {
 
 // ---- The caches -------------------------------------------------------------------------------
 
-// A set-associative cache: `bytes` in all, `ways` lines per set, lines of `line_bytes`.
-struct cache_geometry {
-    size_t bytes;
-    size_t ways;
-    size_t line_bytes;
-
-    size_t sets() const { return bytes / (ways * line_bytes); }
-};
-
-// The two caches the blocking is shaped for.
-struct caches {
-    cache_geometry first;   // first-level data cache
-    cache_geometry second;  // second-level cache
-};
+using levels::cache_geometry;
+using levels::caches;
 
 // The bounds of every cache geometry the library works with. What the CPU reports is brought into
 // them (within_bounds()), so that whatever it reports, a size derived from a geometry has a
@@ -83,6 +50,8 @@ constexpr caches kDefaultCaches = {{size_t{32} << 10, 8, 64}, {size_t{1} << 20, 
 // machine's word. In the builds with cache presets, the calling thread's preset where it has one.
 cache_geometry first_level_cache();
 cache_geometry second_level_cache();
+// Both, as the kernels whose blocking follows the caches receive them.
+caches current_caches();
 
 // The caches as this CPU reports them, in bounds; the defaults where it does not answer. Three
 // steps: the deterministic cache leaves, AMD's older leaves for what those did not describe, and

@@ -2,11 +2,13 @@
 // The portable level: loops that read like their definitions. They are the reference that every
 // faster level is tested against, and the level used where no other one runs.
 #include "kernels/levels.h"
-#include "values.h"
 
-DORVANE_NAMESPACE_BEGIN
-namespace kernels {
+namespace dorvane {
+namespace levels {
 namespace portable {
+
+constexpr shape kShape = shapes::portable;
+
 namespace {
 
 void add(size_t n, const double *a, const double *b, double *out) {
@@ -27,7 +29,7 @@ void scale(size_t n, double s, const double *x, double *out) {
     }
 }
 
-void multiply(size_t m, size_t n, size_t p, const double *a, const double *b, double *c) {
+void multiply(size_t m, size_t n, size_t p, const double *a, const double *b, double *c, const caches &) {
     for (size_t i = 0; i < m; ++i) {
         for (size_t j = 0; j < p; ++j) {
             double s = 0.0;
@@ -40,7 +42,7 @@ void multiply(size_t m, size_t n, size_t p, const double *a, const double *b, do
 }
 
 void multiply_add(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b,
-                  size_t ldb, double *c, size_t ldc) {
+                  size_t ldb, double *c, size_t ldc, const caches &) {
     for (size_t i = 0; i < m; ++i) {
         for (size_t j = 0; j < p; ++j) {
             double s = c[i * ldc + j];
@@ -142,10 +144,16 @@ void solve_upper(size_t n, size_t p, const double *u, size_t ldu, bool packed, d
     }
 }
 
+// The table's entry: the loops follow no cache.
+void solve_upper(size_t n, size_t p, const double *u, size_t ldu, bool packed, double *x, size_t ldx, size_t split,
+                 double *y, const caches &) {
+    solve_upper(n, p, u, ldu, packed, x, ldx, split, y);
+}
+
 }  // namespace portable
 
 #define DORVANE_LEVEL portable
 #include "kernels/level_table.h"
 
-}  // namespace kernels
-DORVANE_NAMESPACE_END
+}  // namespace levels
+}  // namespace dorvane

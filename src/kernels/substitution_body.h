@@ -101,8 +101,8 @@ size_t solve_strips(size_t c, size_t n, size_t p, const double *u, size_t ldu, b
 // Whether a strip of A vectors keeps its n rows within three quarters of the second-level cache,
 // beside the rows of u that stream past it.
 template <size_t A>
-bool strip_fits(size_t n) {
-    return n * A * kLanes * sizeof(double) <= second_level_cache().bytes / 4 * 3;
+bool strip_fits(size_t n, const caches &machine) {
+    return n * A * kLanes * sizeof(double) <= machine.second.bytes / 4 * 3;
 }
 
 // Strips of the widest width up to kStripVectors vectors whose rows stay in the second-level
@@ -110,16 +110,16 @@ bool strip_fits(size_t n) {
 // to single columns; each strip stages its rows in y, one strip after another. The widest strip
 // whose rows the second-level cache keeps reads them fastest (docs/performance.md).
 void solve_upper(size_t n, size_t p, const double *u, size_t ldu, bool packed, double *x, size_t ldx, size_t split,
-                 double *y) {
+                 double *y, const caches &machine) {
     static_assert(kStripVectors * kLanes <= kSolveStripColumns, "a strip's staged rows fit the room in y");
     if (split > n) {
         split = n;
     }
     size_t c = 0;
     if constexpr (kStripVectors > 6) {
-        if (strip_fits<kStripVectors>(n)) {
+        if (strip_fits<kStripVectors>(n, machine)) {
             c = solve_strips<kStripVectors>(c, n, p, u, ldu, packed, x, ldx, split, y);
-        } else if (strip_fits<6>(n)) {
+        } else if (strip_fits<6>(n, machine)) {
             c = solve_strips<6>(c, n, p, u, ldu, packed, x, ldx, split, y);
         } else {
             c = solve_strips<4>(c, n, p, u, ldu, packed, x, ldx, split, y);

@@ -54,19 +54,21 @@ TEST(MultiplyAdd, ContinuesTheSumsInBlocksOfKOnStridedViewsAtEveryLevel) {
         for (double &x : b) x = value(rng);
         for (double &x : c0) x = value(rng);
         vec expected = c0;
-        dorvane::kernels::portable_level.multiply_add(s.m, s.n, s.p, a.data(), lda, b.data(), ldb,
-                                                       expected.data() + 1, ldc);
+        dorvane::levels::portable_level.multiply_add(s.m, s.n, s.p, a.data(), lda, b.data(), ldb,
+                                                       expected.data() + 1, ldc, dorvane::kernels::current_caches());
         for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
             // One call over all of k, and the same sums continued over three consecutive blocks.
             vec whole = c0;
-            dorvane::kernels::level_tables[level]->multiply_add(s.m, s.n, s.p, a.data(), lda, b.data(), ldb, whole.data() + 1, ldc);
+            dorvane::levels::level_tables[level]->multiply_add(s.m, s.n, s.p, a.data(), lda, b.data(), ldb, whole.data() + 1, ldc,
+                                                                dorvane::kernels::current_caches());
             EXPECT_TRUE(testing_support::same_values(expected, whole)) << "level " << level << ", n " << s.n;
             vec blocks = c0;
             const size_t k1 = s.n / 3, k2 = s.n - s.n / 4;
             const size_t cuts[] = {0, k1, k2, s.n};
             for (int q = 0; q < 3; ++q) {
-                dorvane::kernels::level_tables[level]->multiply_add(s.m, cuts[q + 1] - cuts[q], s.p, a.data() + cuts[q], lda,
-                                             b.data() + cuts[q] * ldb, ldb, blocks.data() + 1, ldc);
+                dorvane::levels::level_tables[level]->multiply_add(s.m, cuts[q + 1] - cuts[q], s.p, a.data() + cuts[q], lda,
+                                             b.data() + cuts[q] * ldb, ldb, blocks.data() + 1, ldc,
+                                                                    dorvane::kernels::current_caches());
             }
             EXPECT_TRUE(testing_support::same_values(expected, blocks)) << "level " << level << " in blocks, n " << s.n;
         }
@@ -88,11 +90,11 @@ TEST(DivideRows, GivesThePortableBitsOnStridedViewsAtEveryLevel) {
         for (double &v : u) v = value(rng);
         for (double &v : x0) v = value(rng);
         vec expected = x0;
-        dorvane::kernels::portable_level.divide_rows(s.rows, s.count, a.data(), lda, u.data(), ldu,
+        dorvane::levels::portable_level.divide_rows(s.rows, s.count, a.data(), lda, u.data(), ldu,
                                                      expected.data() + 1, ldx);
         for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
             vec x = x0;
-            dorvane::kernels::level_tables[level]->divide_rows(s.rows, s.count, a.data(), lda, u.data(), ldu, x.data() + 1, ldx);
+            dorvane::levels::level_tables[level]->divide_rows(s.rows, s.count, a.data(), lda, u.data(), ldu, x.data() + 1, ldx);
             EXPECT_TRUE(testing_support::same_values(expected, x))
                 << "level " << level << ", " << s.rows << " rows of " << s.count;
         }
@@ -166,10 +168,11 @@ TEST(SolveUpper, GivesTheColumnLoopsBitsPackedOrNotAndStagedOrNotAtEveryLevel) {
                                               (is_packed ? "packed" : "full") + ", staged from row " + std::to_string(split);
                     vec x = x0;
                     // The staging room and a margin after it.
-                    vec y = testing_support::canaries((n - split) * dorvane::kernels::kSolveStripColumns + 8);
-                    dorvane::kernels::level_tables[level]->solve_upper(n, p, is_packed ? packed.data() : u.data(), n,
+                    vec y = testing_support::canaries((n - split) * dorvane::levels::kSolveStripColumns + 8);
+                    dorvane::levels::level_tables[level]->solve_upper(n, p, is_packed ? packed.data() : u.data(), n,
                                                                       is_packed, x.data() + 1, ldx, split,
-                                                                      split < n ? y.data() : nullptr);
+                                                                      split < n ? y.data() : nullptr,
+                                                                      dorvane::kernels::current_caches());
                     EXPECT_TRUE(testing_support::same_values(expected, x)) << where;
                     const vec margin(y.end() - 8, y.end());
                     EXPECT_TRUE(testing_support::same_values(testing_support::canaries(8), margin)) << where;

@@ -29,11 +29,12 @@ endfunction()
 # counting allocator, and the straightforward build, under a target name of the caller's choice
 # (the fuzzer makes instrumented copies of both). Namespaces and entries are those of the builds
 # below.
+# More arguments go to dorvane_add_build (KERNELS, say).
 function(dorvane_add_testable_build target)
-  dorvane_add_counted_build(${target} CACHE_PRESETS SOURCES ${PROJECT_SOURCE_DIR}/tests/support/cache_preset.cpp)
+  dorvane_add_counted_build(${target} CACHE_PRESETS ${ARGN} SOURCES ${PROJECT_SOURCE_DIR}/tests/support/cache_preset.cpp)
 endfunction()
 function(dorvane_add_reference_build target)
-  dorvane_add_build(${target} NAMESPACE dorvane_reference ENTRY dorvane_reference_matrix STRAIGHTFORWARD)
+  dorvane_add_build(${target} NAMESPACE dorvane_reference ENTRY dorvane_reference_matrix STRAIGHTFORWARD ${ARGN})
 endfunction()
 
 dorvane_add_testable_build(dorvane_testable)
