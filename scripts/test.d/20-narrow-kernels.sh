@@ -37,7 +37,7 @@ build() {
 }
 step build build
 
-step registers sh tests/check_narrow_registers.sh "$tree/libdorvane.so" "$tree/tests/libdorvane_paths.a"
+step registers sh tests/check_narrow_registers.sh "$tree/libdorvane.so" "$tree/libdorvane_kernels.a"
 step "no fused multiply-add" sh tests/check_no_fma.sh "$tree/libdorvane.so"
 
 # Every level this CPU has against the reference; the differential tests name each level the CPU
