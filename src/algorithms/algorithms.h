@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The algorithms behind the operations, on raw buffers. Each fast algorithm gives the bits of its
-// straightforward counterpart, which reads like the documented sequence (dorvane.h); build::kStraightforward says
-// which of the two an operation runs.
+// straightforward counterpart, which reads like the documented sequence (dorvane.h);
+// build::kStraightforward says which of the two an operation runs. Each family has its
+// straightforward algorithm in <family>_straightforward.cpp (namespace straightforward) and its
+// fast one beside it (namespace fast): elimination, back substitution, factorization, householder.
 #ifndef DORVANE_ALGORITHMS_H
 #define DORVANE_ALGORITHMS_H
 
@@ -14,25 +16,41 @@ DORVANE_NAMESPACE_BEGIN
 
 // The rows that pivoting and elimination work on: the order-n matrix in `mat`, its companion of
 // n rows by `companion_cols` columns (none when null or 0 columns), and the exchange counter
-// (none when null).
+// (none when null). Built by name: pivoted_rows::of(mat, n), then .with_companion(c, cols) and
+// .counting(&swaps) where they are given.
 struct pivoted_rows {
     double *mat;
     size_t n;
     double *companion;
     size_t companion_cols;
     int32_t *swaps;
+
+    // The order-n matrix in mat alone: no companion, no counter.
+    static pivoted_rows of(double *mat, size_t n) { return {mat, n, nullptr, 0, nullptr}; }
+    // The same rows with a companion of `cols` columns in c.
+    pivoted_rows with_companion(double *c, size_t cols) const {
+        pivoted_rows rows = *this;
+        rows.companion = c;
+        rows.companion_cols = cols;
+        return rows;
+    }
+    // The same rows with their exchanges added to *counter.
+    pivoted_rows counting(int32_t *counter) const {
+        pivoted_rows rows = *this;
+        rows.swaps = counter;
+        return rows;
+    }
 };
 
-// Partial pivoting of column `col` of the order-n matrix `mat` (n = mat_rows, also the row
-// length): exchanges row `col` with the first row at or below it whose
-// entry in column `col` has the largest magnitude, together with the same rows of the companion
-// (when it is given and companion_cols is not 0). Sets *exchanged and returns MATRIX_OK, or
+// Partial pivoting of column `col` of the order-n matrix of `rows`: exchanges row `col` with the
+// first row at or below it whose entry in column `col` has the largest magnitude, together with
+// the same rows of the companion (when there is one). Sets *exchanged and returns MATRIX_OK, or
 // returns MATRIX_NO_MEMORY, having changed nothing, when its scratch copy of the candidates is
-// refused. `found`, when not null, is that row's offset below `col`, already found by the walk
-// that last changed the column (kernels::eliminate_below): the scratch is still requested, as
-// for every column, but the candidates are not searched again.
-int32_t pivot_rows(uint32_t col, double *mat, uint32_t mat_rows, double *companion, uint32_t companion_cols,
-                   bool *exchanged, const size_t *found = nullptr);
+// refused. The counter is not touched (pivot_step counts). `found`, when not null, is that row's
+// offset below `col`, already found by the walk that last changed the column
+// (kernels::eliminate_below): the scratch is still requested, as for every column, but the
+// candidates are not searched again.
+int32_t pivot_rows(const pivoted_rows &rows, size_t col, bool *exchanged, const size_t *found = nullptr);
 
 // The pivot search: the offset of the first of `count` entries (row stride ld) whose magnitude is
 // greater than that of every entry before it (a NaN is never greater).
@@ -48,6 +66,16 @@ int32_t pivot_step(const pivoted_rows &rows, size_t col, const size_t *found = n
 // returned by value would pass through the x87 stack on 32-bit x86.)
 void reflection_vector(size_t m, size_t k, const double *r, size_t ld, double *v, double *s);
 
+// Where the Householder reduction of an m x n matrix (n <= m) goes: Q (m x m) to q, R (m x n) to
+// r; v is room for one reflection vector (m values).
+struct householder_outputs {
+    size_t m;
+    size_t n;
+    double *q;
+    double *r;
+    double *v;
+};
+
 namespace straightforward {
 
 // Elimination with partial pivoting, step by step, each combination applied at once. Returns
@@ -58,21 +86,23 @@ int32_t eliminate(const pivoted_rows &rows);
 // each divisor tested where it is used (MATRIX_ZERO_DIVISOR, x partly solved).
 int32_t back_substitute(const double *u, double *x, size_t n);
 
-// The factorization's rows `first` .. n-1 as defined, rows before `first` complete in r.
-int32_t factorize_rows(size_t n, size_t first, const double *a, double *r);
+// The factorization's rows `first` .. n-1 as defined, row by row, rows before `first` complete
+// in r (r may be a itself).
+int32_t factorize(size_t n, size_t first, const double *a, double *r);
 
-// The Householder reduction's steps `first` .. n-1 of the m x n matrix in r, each reflector
-// formed in full in h (m x m) and applied by nested products; for first >= 1, p and h both hold
-// the running product of the reflectors on entry; v holds m values.
-int32_t reduce(size_t m, size_t n, size_t first, double *h, double *r, double *p, double *v);
+// The Householder reduction's steps `first` .. n-1 of the m x n matrix in out.r, each reflector
+// formed in full in out.q and applied by nested products; for first >= 1, p (m x m) and out.q
+// both hold the running product of the reflectors on entry. Q ends in out.q.
+int32_t reduce(const householder_outputs &out, size_t first, double *p);
 
 }  // namespace straightforward
 
 namespace fast {
 
-// What the blocked elimination leaves below the diagonal: the residues, as the step-by-step
-// elimination does, or, for a caller that reads only the upper triangle (the determinant),
-// whatever it kept there (its factors, in deeper panels; docs/elimination.md).
+// What the caller allows the blocked elimination to leave below the diagonal: the residues, as
+// the straightforward elimination does, or, for a caller that reads only the upper triangle (the
+// determinant), whatever it kept there (its factors, in deeper panels; docs/elimination.md).
+// Residues are always allowed: with scratch the elimination may still leave them (eliminate()).
 enum class lower_part { residues, scratch };
 
 // What the caller says of the companion: nothing, or that it is the identity (the inverse's), which
@@ -91,14 +121,12 @@ int32_t eliminate(const pivoted_rows &rows, lower_part lower = lower_part::resid
 int32_t back_substitute(double *u, double *x, size_t n);
 
 // The factorization a block of rows at a time, in a tile on the stack; the bits and the partial
-// state of a zero divisor are those of straightforward::factorize_rows.
+// state of a zero divisor are those of straightforward::factorize.
 int32_t factorize(size_t n, const double *a, double *r);
 
-// The Householder reduction of the m x n operand (n >= 1) into h (Q, m x m) and r (R, m x n),
-// with the scratch buffers v (m), w0 and w1 (m x (n + m) each); the bits are those of
-// straightforward::reduce.
-int32_t reduce(size_t m, size_t n, const double *operand, double *h, double *r, double *v, double *w0,
-               double *w1);
+// The Householder reduction of the m x n operand (n >= 1) into out.q (Q) and out.r (R), with the
+// scratch buffers w0 and w1 (m x (n + m) each); the bits are those of straightforward::reduce.
+int32_t reduce(const householder_outputs &out, const double *operand, double *w0, double *w1);
 
 }  // namespace fast
 DORVANE_NAMESPACE_END

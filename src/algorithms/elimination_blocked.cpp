@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Blocked elimination: the same exchanges and the same rounded operations as the step-by-step
-// elimination (elimination_steps.cpp), with the combinations delayed and applied by the product
-// kernel.
+// Blocked elimination: the same exchanges and the same rounded operations as the straightforward
+// elimination (elimination_straightforward.cpp), with the combinations delayed and applied by the
+// product kernel. Its strips' columns go to a work area where their rows would fall into a few
+// cache sets (cache_staging.h).
 #include <stdint.h>
 #include <string.h>
 
 #include "algorithms/algorithms.h"
+#include "algorithms/cache_staging.h"
 #include "dorvane.h"
 #include "kernels/kernels.h"
 #include "kernels/machine.h"
@@ -31,18 +33,21 @@ namespace {
 // (s, s), so the factor is computed again, to the same bits, whenever it is needed. The residue
 // x + p * f replaces x when the panel is done. (Where only the upper triangle is read, the factor
 // itself is kept there instead: kDeepPanel below.)
-constexpr size_t kPanel = 64;   // steps per panel: the inner dimension of the large delayed updates
-constexpr size_t kStrip = 8;    // steps per strip inside a panel (16 ran slower, 4 no faster)
+constexpr size_t kPanel = 64;  // steps per panel: the inner dimension of the large delayed updates
+// Steps per strip inside a panel: a strip's steps combine only among its own columns, so a wider
+// strip does more work row by row and leaves less to the product; a narrower one calls the
+// product more often for the rest of the panel (docs/performance.md).
+constexpr size_t kStrip = 8;
 // Steps left at the end, without companion, that are eliminated at once, without delayed updates.
 constexpr size_t kUnblockedTail = 64;
 // Rows whose factors are gathered at once, in a tile of the work area below (kRowTile x kPanel,
-// 48 KiB, all of it). Each delayed update packs the pivot rows' blocks once per tile of rows: 96
-// rows (16 register tiles of 6) share each packing, half again as many as 64 did.
+// 48 KiB, all of it). Each delayed update packs the pivot rows' blocks once per tile of rows: the
+// more rows (whole register tiles of 6: 16 of them here) share each packing, the less it costs.
 constexpr size_t kRowTile = 96;
 // The stack area of one elimination, 48 KiB: a row tile's factors while delayed updates run, and
 // between them a strip's columns of the rows below (768 rows of 8 columns, 1024 of 6, 1536 of
 // 4). With the product's packing buffer (up to 32 KiB at the SSE2 and generic levels) the call
-// stays within the stack budget; 64 KiB did not.
+// stays within the stack budget (docs/stack.md).
 constexpr size_t kWorkEntries = 6144;
 static_assert(kRowTile * kPanel <= kWorkEntries, "a row tile's factors fit the work area");
 
@@ -56,15 +61,16 @@ static_assert(kRowTile * kPanel <= kWorkEntries, "a row tile's factors fit the w
 // with the factor its step computed.
 constexpr size_t kDeepPanel = 256;
 // The rows below a deep panel take its combinations kFactorRows at a time, one call of the
-// product each (whose strips of c are as tall): fewer rows per call ran slower, every row below
-// at once no faster (docs/performance.md).
+// product each (whose strips of c are as tall): the count of rows per call that ran fastest
+// (docs/performance.md).
 constexpr size_t kFactorRows = 512;
 // Where the thread's stack has room for a larger work area (stack_room.h), the elimination that
 // keeps the residues takes deep panels too (and so does the determinant's, eliminate() below):
 // its factors go to a tile of kDeepRowTile rows of kDeepPanel steps, and the columns right of a
-// panel are loaded and stored once per kDeepPanel steps there as well. The area (384 KiB) is taken only where it is at most half of the room that
-// the thread has left (a Windows thread of the default 1 MiB, a Linux process's first thread), and
-// only from order kDeepFrom on, where the deeper panels pay (docs/performance.md).
+// panel are loaded and stored once per kDeepPanel steps there as well. The area (384 KiB) is
+// taken only where it is at most half of the room that the thread has left (a Windows thread of
+// the default 1 MiB, a Linux process's first thread), and only from order kDeepFrom on, where the
+// deeper panels pay (docs/performance.md).
 constexpr size_t kDeepRowTile = 192;
 constexpr size_t kDeepWorkEntries = kDeepRowTile * kDeepPanel;
 constexpr size_t kDeepFrom = 1024;
@@ -241,38 +247,68 @@ private:
     uint32_t pending_[kDeepPanel];
 };
 
+// Where the eliminator keeps the factors of a panel's steps: a tile of `rows` rows of `panel`
+// steps (row stride panel), or, with `f` null, in place below the diagonal (kDeepPanel steps, no
+// companion).
+struct factor_tile {
+    double *f;
+    size_t panel;  // the steps of a panel
+    size_t rows;   // the rows of the tile
+};
+
+// Steps first .. last - 1 of a panel, or of a block or a strip within it: used[s - first] tells
+// whether step s had a non-zero pivot.
+struct done_steps {
+    size_t first;
+    size_t last;
+    const bool *used;
+};
+
+// Columns from .. to - 1 of the matrix.
+struct column_range {
+    size_t from;
+    size_t to;
+};
+
+// Whether the panel of the steps is done: then their combinations reach the companion too, and the
+// residues replace the values kept for the factors in the steps' own columns.
+enum class panel_state { under_way, done };
+
 class eliminator {
 public:
-    // f: tile_rows * panel doubles for the factors of a row tile, panel the steps of a panel.
     // `default_arithmetic`: whether the caller's floating-point state is IEEE's default
     // (kernels::default_arithmetic()); under rounding down +0.0 + -0.0 is -0.0, and a flushed
     // subnormal x + 0.0 is not x, so the columns that provably keep their bits are known only
     // under the default.
-    // With f null, the factors are kept in place (kDeepPanel), and there is no companion.
-    eliminator(double *r, size_t n, double *c, size_t m, double *f, size_t panel, size_t tile_rows,
-               bool default_arithmetic)
-        : r_(r),
-          n_(n),
-          c_(c),
-          m_(m),
-          f_(f),
-          panel_(panel),
-          tile_rows_(tile_rows),
-          sparse_companion_(m != 0 && default_arithmetic && without_negative_zero_or_nan(c, n * m)) {}
+    eliminator(const pivoted_rows &rows, const factor_tile &tile, bool default_arithmetic)
+        : r_(rows.mat),
+          n_(rows.n),
+          c_(rows.companion),
+          m_(rows.companion != nullptr ? rows.companion_cols : 0),
+          f_(tile.f),
+          panel_(tile.panel),
+          tile_rows_(tile.rows),
+          sparse_companion_(m_ != 0 && default_arithmetic && without_negative_zero_or_nan(c_, n_ * m_)) {}
 
     bool in_place() const { return f_ == nullptr; }
 
-    // What the steps first .. last - 1 still owe to columns from .. to - 1, and to the companion
-    // and the residues in the steps' own columns when `panel_done` is set. used[s - first] tells
-    // whether step s had a non-zero pivot; the other steps contribute nothing. The rows first + 1
-    // .. last - 1, pivot rows of later steps, come first, each up to date before a later row takes
-    // it as pivot row, and each row's steps in ascending order (the steps before its group, then
-    // those within); then the rows below, in tiles. When the companion's terms may be left out
-    // (companion_spans), the columns in which the panel's pivot rows hold anything but +0.0 are
-    // found before the pivot rows are brought up to date: with finite factors those rows combine
-    // only with each other, so their other columns stay +0.0, and the spans hold for every row.
-    // After a factor that is not finite they are found again from the rows as they are then.
-    void apply(size_t first, size_t last, size_t from, size_t to, bool panel_done, const bool *used) const {
+    // What the steps still owe to the columns, and to the companion and the residues in the
+    // steps' own columns when the panel is done; steps without a non-zero pivot contribute
+    // nothing. The rows first + 1 .. last - 1, pivot rows of later steps, come first, each up to
+    // date before a later row takes it as pivot row, and each row's steps in ascending order (the
+    // steps before its group, then those within); then the rows below, in tiles. When the
+    // companion's terms may be left out (companion_spans), the columns in which the panel's pivot
+    // rows hold anything but +0.0 are found before the pivot rows are brought up to date: with
+    // finite factors those rows combine only with each other, so their other columns stay +0.0,
+    // and the spans hold for every row. After a factor that is not finite they are found again
+    // from the rows as they are then.
+    void apply(const done_steps &done, const column_range &columns, panel_state panel) const {
+        const size_t first = done.first;
+        const size_t last = done.last;
+        const size_t from = columns.from;
+        const size_t to = columns.to;
+        const bool panel_done = panel == panel_state::done;
+        const bool *used = done.used;
         if (last <= first || (from >= to && (!panel_done || in_place()))) {
             return;
         }
@@ -434,73 +470,6 @@ private:
     bool sparse_companion_;
 };
 
-// How many rows n doubles apart a walk can keep in a cache: rows a whole number of lines apart
-// fall into sets / gcd(sets, lines between rows) of its sets, `ways` rows each; otherwise they
-// spread over all of them (SIZE_MAX). (The set count is a power of two, within the bounds of
-// machine.h.)
-size_t rows_kept_in_cache(size_t n, const kernels::cache_geometry &cache) {
-    const size_t line = cache.line_bytes / sizeof(double);
-    if (n % line != 0) {
-        return SIZE_MAX;
-    }
-    size_t sets = cache.sets();
-    for (size_t lines = n / line; lines % 2 == 0 && sets > 1; lines /= 2) {
-        sets /= 2;
-    }
-    return cache.ways * sets;
-}
-
-// Whether the walks of a strip over `rows` rows n doubles apart are better staged: where the rows
-// are more than 1 / kSecondLevelShare of what the second-level cache keeps of them, or more than
-// kFirstLevelTimes times what the first level keeps.
-// The walks share the second level with the rest of the elimination, so they may count on a part
-// of it only: with a larger part (a half, a quarter) strips that a second level of 2 MiB or 1 MiB
-// cannot hold for them stayed in place and ran slower, with a smaller one (a sixteenth) strips
-// that ran well in place were staged.
-constexpr size_t kSecondLevelShare = 8;
-// Where the rows below fit the second level anyway (n = 256: a 2 MiB 16-way cache keeps 1024 of
-// them, a 1 MiB 8-way one 512), the walks still miss the first: more rows than it keeps a few
-// times over are staged too. Under a first level of 48 KiB, 12 ways, and a second of 1 MiB, 8
-// ways, the second-level rule always stages first; beside a second level of 2 MiB, 16 ways, this
-// rule is the one that stages the strips of n = 256 from 128 rows down.
-constexpr size_t kFirstLevelTimes = 3;
-
-bool stage_walks(size_t n, size_t rows, const kernels::caches &caches) {
-    const size_t first = rows_kept_in_cache(n, caches.first);
-    const size_t second = rows_kept_in_cache(n, caches.second);
-    return rows > second / kSecondLevelShare || (first != SIZE_MAX && rows > kFirstLevelTimes * first);
-}
-
-// The width of the strip that starts at column `strip` (at most kStrip, within the panel ending
-// at `last`) and whether its columns of the rows below go to the work area: where its walks are
-// better staged (stage_walks) and the work area holds them (narrower strips for more rows, down
-// to kMinStagedStrip columns). The geometry only decides whether a strip is staged and how wide
-// it is: the work area has its fixed size whatever the CPU reports, and a strip is staged only
-// where its columns fit it.
-constexpr size_t kMinStagedStrip = 4;
-
-size_t strip_width(size_t n, size_t strip, size_t last, const kernels::caches &caches, size_t work_entries,
-                   bool *staged) {
-    const size_t rows = n - strip;
-    const size_t fit = work_entries / rows;
-    *staged = stage_walks(n, rows, caches) && fit >= kMinStagedStrip;
-    const size_t width = *staged && fit < kStrip ? fit : kStrip;
-    return last - strip < width ? last - strip : width;
-}
-
-// Columns [strip, strip + width) of rows strip .. n-1 between r and the work area (row stride
-// width).
-void move_strip(double *r, size_t n, size_t strip, size_t width, double *work, bool to_work) {
-    for (size_t t = 0; strip + t < n; ++t) {
-        double *entries = &r[(strip + t) * n + strip];
-        if (to_work) {
-            copy_entries(&work[t * width], entries, width);
-        } else {
-            copy_entries(entries, &work[t * width], width);
-        }
-    }
-}
-
 // A small rest without companion, steps first .. n-1: every combination at once, each step's walk
 // over the rows below also finding the next step's pivot.
 int32_t eliminate_unblocked(const pivoted_rows &rows, size_t first) {
@@ -576,7 +545,8 @@ size_t strip_steps(const pivoted_rows &rows, const strip_columns &c, kernels::fi
 }
 
 // The elimination with a work area of `work_entries` doubles at `work`; `order`, when not null,
-// keeps the companion (the identity, square) in pivot order until the end.
+// keeps the companion (the identity, square) in pivot order until the end. With lower_part::scratch
+// and no companion, the factors stay in place below the diagonal.
 int32_t eliminate_with(const pivoted_rows &rows, lower_part lower, double *work, size_t work_entries,
                        column_order *order) {
     const size_t n = rows.n;
@@ -584,9 +554,9 @@ int32_t eliminate_with(const pivoted_rows &rows, lower_part lower, double *work,
     const bool in_place = lower == lower_part::scratch && m == 0;
     double *r = rows.mat;
     const size_t panel = in_place || work_entries >= kDeepWorkEntries ? kDeepPanel : kPanel;
-    const eliminator delayed(r, n, rows.companion, m, in_place ? nullptr : work, panel, work_entries / panel,
+    const eliminator delayed(rows, factor_tile{in_place ? nullptr : work, panel, work_entries / panel},
                              kernels::default_arithmetic());
-    const kernels::caches caches{kernels::first_level_cache(), kernels::second_level_cache()};
+    const staging_area area{{kernels::first_level_cache(), kernels::second_level_cache()}, work, work_entries, kStrip};
     const kernels::first_column factor_column =
         in_place ? kernels::first_column::factor : kernels::first_column::kept;
     bool used[kDeepPanel];
@@ -600,35 +570,38 @@ int32_t eliminate_with(const pivoted_rows &rows, lower_part lower, double *work,
         for (size_t block = first, block_end = first; block < last; block = block_end) {
             block_end = last - block < kPanel ? last : block + kPanel;
             for (size_t strip = block, end = block; strip < block_end; strip = end) {
-                bool staged = false;
-                const size_t width = strip_width(n, strip, block_end, caches, work_entries, &staged);
-                end = strip + width;
-                const strip_columns columns{strip, end, staged, staged ? work : &r[strip * n + strip],
-                                            staged ? width : n};
-                if (staged) {
-                    move_strip(r, n, strip, width, work, true);
+                const strip_plan plan = plan_strip(area, n, strip, block_end);
+                end = strip + plan.width;
+                const strip_columns columns{strip, end, plan.staged, plan.staged ? work : &r[strip * n + strip],
+                                            plan.staged ? plan.width : n};
+                if (plan.staged) {
+                    stage_strip(area, r, n, strip, plan.width);
                 }
                 const size_t refused = strip_steps(rows, columns, factor_column, &used[strip - first], order);
-                if (staged) {
-                    move_strip(r, n, strip, width, work, false);
+                if (plan.staged) {
+                    unstage_strip(area, r, n, strip, plan.width);
                 }
                 if (refused < end) {
                     // Leave exactly what the steps before the refused one have done: their
                     // combinations in the rest of the strip, the block and the panel, then in the
                     // columns right of the panel and the companion.
-                    delayed.apply(strip, refused, end, block_end, false, &used[strip - first]);
-                    delayed.apply(block, refused, block_end, last, false, &used[block - first]);
-                    delayed.apply(first, refused, last, n, true, used);
+                    delayed.apply(done_steps{strip, refused, &used[strip - first]}, column_range{end, block_end},
+                                  panel_state::under_way);
+                    delayed.apply(done_steps{block, refused, &used[block - first]}, column_range{block_end, last},
+                                  panel_state::under_way);
+                    delayed.apply(done_steps{first, refused, used}, column_range{last, n}, panel_state::done);
                     if (order != nullptr) {
                         order->restore();
                     }
                     return MATRIX_NO_MEMORY;
                 }
-                delayed.apply(strip, end, end, block_end, false, &used[strip - first]);
+                delayed.apply(done_steps{strip, end, &used[strip - first]}, column_range{end, block_end},
+                              panel_state::under_way);
             }
-            delayed.apply(block, block_end, block_end, last, false, &used[block - first]);
+            delayed.apply(done_steps{block, block_end, &used[block - first]}, column_range{block_end, last},
+                          panel_state::under_way);
         }
-        delayed.apply(first, last, last, n, true, used);
+        delayed.apply(done_steps{first, last, used}, column_range{last, n}, panel_state::done);
         if (order != nullptr) {
             order->panel_done();
         }
@@ -655,62 +628,17 @@ __attribute__((noinline)) int32_t eliminate_in_area(const pivoted_rows &rows, lo
 
 }  // namespace
 
-// Where the larger work area fits, every elimination takes it, the determinant's too: its factors
-// in the tile ran as fast as in place at 1024 and faster at 2048 and 4096 (docs/performance.md),
-// and the residues that it then leaves below the diagonal are scratch to it like the factors.
+// `lower` is what the caller allows below the diagonal, not what it asks for: residues are always
+// allowed. The small work area keeps the factors in place where scratch is allowed (no tile of
+// factors, no residues). The larger work area, where it fits, takes the factors to its tile for
+// every elimination, the determinant's too, because that was measured as fast or faster than in
+// place at its orders (docs/performance.md); the residues it then leaves below the diagonal are
+// scratch to the determinant like the factors.
 int32_t eliminate(const pivoted_rows &rows, lower_part lower, companion_form companion) {
     if (rows.n >= kDeepFrom && work_area_limit() >= kDeepWorkEntries * sizeof(double)) {
         return eliminate_in_area<kDeepWorkEntries>(rows, lower_part::residues, companion);
     }
     return eliminate_in_area<kWorkEntries>(rows, lower, companion);
-}
-
-namespace {
-
-// Moves count entries from src down to dst (dst < src; the ranges may overlap) in pieces no
-// longer than the distance between them, so that no piece overlaps the place it is copied to.
-void move_down(double *dst, const double *src, size_t count) {
-    const size_t step = static_cast<size_t>(src - dst);
-    for (size_t done = 0; done < count; done += step) {
-        copy_entries(dst + done, src + done, count - done < step ? count - done : step);
-    }
-}
-
-}  // namespace
-
-// Back substitution of all columns at once. The zero test depends on U alone, so it is made
-// first: the column-by-column solution would stop while solving column 0, at the last row whose
-// divisor is zero, after solving the rows below it in that column; that much is done, and no more.
-//
-// Every row of the solution reads all the rows solved below it, a strip of columns at a time: the
-// strip's rows are the data of the substitution, read n / 2 times each. In place they lie a row of
-// x apart, each in a page of its own, and for n a power of two in a few cache sets; the kernel
-// reads them far faster end to end (solve_upper, kernel_list.h). The room for that is u's: its
-// upper triangle is packed first, the rows end to end from their diagonals, which leaves the last
-// n (n - 1) / 2 entries free, room for the n rows of a strip of kSolveStripColumns from order
-// 2 * kSolveStripColumns + 1 on. Small orders solve in place, their rows in the cache anyway:
-// every order below 2 * kSolveStripColumns + kInPlaceMargin, the first orders with room included,
-// for which packing u and staging the strips would buy nothing.
-constexpr size_t kInPlaceMargin = 32;
-constexpr size_t kStagedFrom = 2 * kernels::kSolveStripColumns + kInPlaceMargin;
-
-int32_t back_substitute(double *u, double *x, size_t n) {
-    for (size_t i = n; i-- > 0;) {
-        if (is_zero(u[i * n + i])) {
-            kernels::solve_upper(n - 1 - i, 1, &u[(i + 1) * (n + 1)], n, false, &x[(i + 1) * n], n, n - 1 - i,
-                                 nullptr);
-            return MATRIX_ZERO_DIVISOR;
-        }
-    }
-    if (n < kStagedFrom) {
-        kernels::solve_upper(n, n, u, n, false, x, n, n, nullptr);
-        return MATRIX_OK;
-    }
-    for (size_t i = 1; i < n; ++i) {
-        move_down(&u[i * n - i * (i - 1) / 2], &u[i * n + i], n - i);
-    }
-    kernels::solve_upper(n, n, u, n, true, x, n, 0, &u[n * (n + 1) / 2]);
-    return MATRIX_OK;
 }
 
 }  // namespace fast

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Elimination and back substitution step by step, exactly as defined: the straightforward build
-// runs these, and the blocked versions are tested against them.
+// Elimination step by step, exactly as defined, each combination applied at once: the
+// straightforward build runs it, and the blocked elimination (elimination_blocked.cpp) is tested
+// against it.
 #include "algorithms/algorithms.h"
 #include "dorvane.h"
 #include "kernels/kernels.h"
@@ -28,22 +29,6 @@ int32_t eliminate(const pivoted_rows &rows) {
             if (m != 0) {
                 kernels::add_scaled_row(m, f, &c[i * m], &c[k * m]);
             }
-        }
-    }
-    return MATRIX_OK;
-}
-
-int32_t back_substitute(const double *u, double *x, size_t n) {
-    for (size_t c = 0; c < n; ++c) {
-        for (size_t i = n; i-- > 0;) {
-            double sum = 0.0;
-            for (size_t j = i + 1; j < n; ++j) {
-                sum = u[i * n + j] * x[j * n + c] + sum;
-            }
-            if (is_zero(u[i * n + i])) {
-                return MATRIX_ZERO_DIVISOR;
-            }
-            x[i * n + c] = (x[i * n + c] - sum) / u[i * n + i];
         }
     }
     return MATRIX_OK;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The factorization a block of rows at a time, with the bits of the row-by-row loops
-// (factorization_rows.cpp): the same sums, the terms over the rows finished before the block
-// added by the product kernel (kernels::multiply_add continues a sum held in memory exactly), the
-// terms within the block by row updates, each sum still in ascending order. A block's columns
-// that a zero divisor inside it could leave unwritten are built away from their place in the
-// result and copied there only when it is known what the row-by-row loops would have written, so
-// that a zero divisor leaves exactly their partial state.
+// The factorization a block of rows at a time, with the bits of the straightforward row-by-row
+// loops (factorization_straightforward.cpp): the same sums, the terms over the rows finished
+// before the block added by the product kernel (kernels::multiply_add continues a sum held in
+// memory exactly), the terms within the block by row updates, each sum still in ascending order.
+// A block's columns that a zero divisor inside it could leave unwritten are built away from their
+// place in the result and copied there only when it is known what the row-by-row loops would
+// have written, so that a zero divisor leaves exactly their partial state.
 #include "algorithms/algorithms.h"
 #include "dorvane.h"
 #include "kernels/kernels.h"
@@ -30,8 +30,8 @@ constexpr size_t kLeftColumnsPerCall = 32;
 // (spare_rows), so their counts are not multiples of it. The product kernel's register tiles are
 // 6 rows high at AVX2 and AVX-512 (on 32-bit x86 too at AVX-512), 4 at SSE2 and 2 at the other
 // 32-bit levels, which 6 rows fill as 4 + 2 and 3 x 2; and when few rows share a pass over the
-// finished rows, each tile of rows streams them from memory again: 7 rows (6 + 1) cost nearly as
-// much as 12.
+// finished rows, each tile of rows streams them from memory again, so a partial tile of rows
+// costs nearly as much as a full one (docs/performance.md).
 constexpr size_t kRowMultiple = 6;
 
 // With a result apart from the operand, the U part of finished rows right of column K is left
@@ -358,8 +358,8 @@ class in_place {
 public:
     in_place(size_t n, double *r, double *w, size_t entries) : n_(n), r_(r), w_(w), entries_(entries) {}
 
-    // The rest from row j0 on, row by row.
-    int32_t rows_by_rows(size_t j0) const { return straightforward::factorize_rows(n_, j0, r_, r_); }
+    // The rest from row j0 on, row by row (the straightforward factorization).
+    int32_t straightforward_from(size_t j0) const { return straightforward::factorize(n_, j0, r_, r_); }
     // The store of the block at j0; false when not one row fits the tile.
     bool place(size_t j0, block_store *s) const {
         const size_t rows = tile_rows(n_, j0, entries_);
@@ -386,10 +386,11 @@ class apart {
 public:
     apart(size_t n, const double *a, double *r, double *w) : n_(n), a_(a), r_(r), w_(w) {}
 
-    // The rest from row j0 on, row by row, after the finished rows' U part.
-    int32_t rows_by_rows(size_t j0) const {
+    // The rest from row j0 on, row by row (the straightforward factorization), after the finished
+    // rows' U part.
+    int32_t straightforward_from(size_t j0) const {
         extend(n_, j0, k_, n_, a_, r_);
-        return straightforward::factorize_rows(n_, j0, a_, r_);
+        return straightforward::factorize(n_, j0, a_, r_);
     }
     bool place(size_t j0, block_store *s) {
         size_t rows = tile_rows(n_, j0);
@@ -446,11 +447,11 @@ template <class placement>
 int32_t factorize_blocks(size_t n, const double *a, double *r, placement &where) {
     for (size_t j0 = 0; j0 < n;) {
         if (j0 >= 1 && is_zero(r[(j0 - 1) * n + j0 - 1])) {
-            return where.rows_by_rows(j0);  // stops in row j0
+            return where.straightforward_from(j0);  // stops in row j0
         }
         block_store s{};
         if (!where.place(j0, &s)) {
-            return where.rows_by_rows(j0);  // not one row fits the tile
+            return where.straightforward_from(j0);  // not one row fits the tile
         }
         const size_t rows = s.rows;
         const row_block b(n, j0, s, a, r);

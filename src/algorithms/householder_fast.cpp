@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The fast Householder reduction: the bits of the reduction as defined (householder_literal.cpp),
-// without the work whose result is known bit for bit while every value is finite:
+// The fast Householder reduction: the bits of the straightforward reduction, as defined
+// (householder_straightforward.cpp), without the work whose result is known bit for bit while
+// every value is finite:
 //
 // At step k the reflection vector v has v(i) = +0.0 for i < k, and f = -2/s is finite and
 // negative (or -0.0). The outer product gives +0.0 + v(i) v(j) = +0.0 whenever i < k or j < k,
@@ -16,8 +17,8 @@
 // +0.0 + -0.0 is -0.0, and flushed to zero, a sum of tiny terms can end at -0.0; the operation
 // runs the reduction as defined under any other (householder.cpp).
 // The remaining products go through the product kernels. When any value that enters a step is
-// not finite (R, P, v, f), that step and every later one run on the literal path, which
-// continues from a state identical bit for bit to the reference's.
+// not finite (R, P, v, f), that step and every later one run on the straightforward path, which
+// continues from a state identical bit for bit to the one it would have reached itself.
 #include "algorithms/algorithms.h"
 #include "dorvane.h"
 #include "kernels/kernels.h"
@@ -61,8 +62,8 @@ bool all_finite(const double *x, size_t rows, size_t cols, size_t ld) {
 // Forms Hk = f (v(k:) v(k:)') + I, order mk = m - k, in hk (row stride mk) with exactly the
 // operations of the outer product, the scaling and the diagonal update. Its entries need not be
 // finite: the blocks that the fast path passes over are -0.0 whenever v and f are finite, and
-// whatever Hk holds reaches R and P through the same products as on the literal path (a
-// non-finite result sends the next step to the literal path).
+// whatever Hk holds reaches R and P through the same products as on the straightforward path (a
+// non-finite result sends the next step to the straightforward path).
 void form_trailing_reflector(size_t mk, const double *vk, double f, double *hk) {
     for (size_t i = 0; i < mk; ++i) {
         double *row = hk + i * mk;
@@ -77,8 +78,9 @@ void form_trailing_reflector(size_t mk, const double *vk, double f, double *hk) 
 
 class fast_reduction {
 public:
-    fast_reduction(size_t m, size_t n, double *h, double *r, double *v, double *w0, double *w1)
-        : m_(m), n_(n), width_(n + m), h_(h), r_(r), v_(v), current_(w0), other_(w1) {}
+    fast_reduction(const householder_outputs &out, double *w0, double *w1)
+        : out_(out), m_(out.m), n_(out.n), width_(out.n + out.m), h_(out.q), r_(out.r), v_(out.v), current_(w0),
+          other_(w1) {}
 
     int32_t run(const double *operand) {
         for (size_t i = 0; i < m_; ++i) {
@@ -162,8 +164,8 @@ private:
         }
     }
 
-    // Steps k.. on the literal path, from the same state: R in r, and from step 1 on the running
-    // product both in result and in P (the other buffer, now free).
+    // Steps k.. on the straightforward path, from the same state: R in r, and from step 1 on the
+    // running product both in result and in P (the other buffer, now free).
     int32_t hand_over(size_t k) {
         double *p = other_;
         if (k >= 1) {
@@ -174,9 +176,10 @@ private:
                 copy_entries(r_ + i * n_, current_ + i * width_, n_);
             }
         }
-        return straightforward::reduce(m_, n_, k, h_, r_, p, v_);
+        return straightforward::reduce(out_, k, p);
     }
 
+    householder_outputs out_;
     size_t m_;
     size_t n_;
     size_t width_;
@@ -190,9 +193,8 @@ private:
 
 }  // namespace
 
-int32_t reduce(size_t m, size_t n, const double *operand, double *h, double *r, double *v, double *w0,
-               double *w1) {
-    fast_reduction reduction(m, n, h, r, v, w0, w1);
+int32_t reduce(const householder_outputs &out, const double *operand, double *w0, double *w1) {
+    fast_reduction reduction(out, w0, w1);
     return reduction.run(operand);
 }
 

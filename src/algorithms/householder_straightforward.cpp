@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The Householder reduction exactly as defined: each reflector formed in full as an m x m matrix
-// with the product and the scaling and applied through the product, all through the library's
-// own entry. The straightforward build runs it for every operand, the fast reduction for the
-// steps from the first one that meets a value that is not finite.
+// The straightforward Householder reduction, exactly as defined: each reflector formed in full as
+// an m x m matrix with the product and the scaling and applied through the product, all through
+// the library's own entry. The straightforward build runs it for every operand, the fast
+// reduction (householder_fast.cpp) for the steps from the first one that meets a value that is
+// not finite.
 #include <math.h>
 
 #include "algorithms/algorithms.h"
@@ -32,6 +33,12 @@ void reflection_vector(size_t m, size_t k, const double *r, size_t ld, double *v
 namespace straightforward {
 namespace {
 
+// A nested operation of two operands into `result`, through the library's own entry (never the
+// export, which another module of the process could interpose).
+int32_t nested(char op, const operand &a, const operand &b, double *result) {
+    return entry(op, a.data, a.rows, a.cols, b.data, b.rows, b.cols, result, nullptr, nullptr);
+}
+
 void set_identity(size_t m, double *h) {
     for (size_t i = 0; i < m * m; ++i) {
         h[i] = 0.0;
@@ -43,7 +50,12 @@ void set_identity(size_t m, double *h) {
 
 }  // namespace
 
-int32_t reduce(size_t m, size_t n, size_t first, double *h, double *r, double *p, double *v) {
+int32_t reduce(const householder_outputs &out, size_t first, double *p) {
+    const size_t m = out.m;
+    const size_t n = out.n;
+    double *h = out.q;
+    double *r = out.r;
+    double *v = out.v;
     const size_t mm = m * m;
     const uint32_t m32 = static_cast<uint32_t>(m);
     const uint32_t n32 = static_cast<uint32_t>(n);
@@ -58,16 +70,16 @@ int32_t reduce(size_t m, size_t n, size_t first, double *h, double *r, double *p
             }
             continue;
         }
-        entry('*', v, m32, 1, v, 1, m32, h, nullptr, nullptr);
+        nested('*', operand{v, m32, 1}, operand{v, 1, m32}, h);
         double f = -2.0 / s;
-        entry('.', h, m32, m32, &f, 1, 1, h, nullptr, nullptr);
+        nested('.', operand{h, m32, m32}, operand{&f, 1, 1}, h);
         for (size_t i = 0; i < m; ++i) {
             h[i * m + i] = 1.0 + h[i * m + i];
         }
-        if (entry('*', h, m32, m32, r, m32, n32, r, nullptr, nullptr) == MATRIX_NO_MEMORY) {
+        if (nested('*', operand{h, m32, m32}, operand{r, m32, n32}, r) == MATRIX_NO_MEMORY) {
             return MATRIX_NO_MEMORY;
         }
-        if (k >= 1 && entry('*', p, m32, m32, h, m32, m32, h, nullptr, nullptr) == MATRIX_NO_MEMORY) {
+        if (k >= 1 && nested('*', operand{p, m32, m32}, operand{h, m32, m32}, h) == MATRIX_NO_MEMORY) {
             return MATRIX_NO_MEMORY;
         }
         copy_entries(p, h, mm);

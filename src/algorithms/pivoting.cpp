@@ -7,9 +7,9 @@
 
 DORVANE_NAMESPACE_BEGIN
 
-int32_t pivot_rows(uint32_t col, double *mat, uint32_t mat_rows, double *companion, uint32_t companion_cols,
-                   bool *exchanged, const size_t *found) {
-    const size_t n = mat_rows;
+int32_t pivot_rows(const pivoted_rows &rows, size_t col, bool *exchanged, const size_t *found) {
+    const size_t n = rows.n;
+    double *mat = rows.mat;
     const size_t candidates = n - col;
     // The candidates are searched in a copy of their own, taken from the heap: one request per
     // column, which callers can count on (each one may be refused and is released before return).
@@ -32,9 +32,9 @@ int32_t pivot_rows(uint32_t col, double *mat, uint32_t mat_rows, double *compani
         return MATRIX_OK;
     }
     exchange_entries(&mat[col * n], &mat[pivot * n], n);
-    if (companion != nullptr && companion_cols != 0) {
-        const size_t m = companion_cols;
-        exchange_entries(&companion[col * m], &companion[pivot * m], m);
+    if (rows.companion != nullptr && rows.companion_cols != 0) {
+        const size_t m = rows.companion_cols;
+        exchange_entries(&rows.companion[col * m], &rows.companion[pivot * m], m);
     }
     return MATRIX_OK;
 }
@@ -52,11 +52,8 @@ size_t largest_entry(const double *column, size_t ld, size_t count) {
 }
 
 int32_t pivot_step(const pivoted_rows &rows, size_t col, const size_t *found) {
-    const uint32_t n = static_cast<uint32_t>(rows.n);
-    const uint32_t m = rows.companion != nullptr ? static_cast<uint32_t>(rows.companion_cols) : 0;
     bool exchanged = false;
-    const int32_t status =
-        pivot_rows(static_cast<uint32_t>(col), rows.mat, n, rows.companion, m, &exchanged, found);
+    const int32_t status = pivot_rows(rows, col, &exchanged, found);
     if (status == MATRIX_OK && exchanged && rows.swaps != nullptr) {
         *rows.swaps += 1;
     }

@@ -36,13 +36,13 @@ int32_t prepare_rows(const call_args &args) {
 
 // What 'v' and 't' work on: result, with result2 as companion when b is given.
 pivoted_rows rows_of(const call_args &args) {
-    const bool has_companion = args.b != nullptr;
-    return {args.result, args.a_rows, has_companion ? args.result2 : nullptr, has_companion ? args.b_cols : 0,
-            args.swaps};
+    const pivoted_rows rows = pivoted_rows::of(args.result, args.a_rows).counting(args.swaps);
+    return args.b != nullptr ? rows.with_companion(args.result2, args.b_cols) : rows;
 }
 
-// The elimination of `rows`, the reference build's loops or the fast blocked form; `lower` says
-// what the fast form may leave below the diagonal, `companion` what it may assume of the companion.
+// The elimination of `rows`, the straightforward build's loops or the fast blocked form; `lower`
+// says what the fast form may leave below the diagonal, `companion` what it may assume of the
+// companion.
 int32_t eliminate_rows(const pivoted_rows &rows, fast::lower_part lower = fast::lower_part::residues,
                        fast::companion_form companion = fast::companion_form::given) {
     return build::kStraightforward ? straightforward::eliminate(rows) : fast::eliminate(rows, lower, companion);
@@ -94,7 +94,7 @@ int32_t determinant(const call_args &args) {
     // keep its factors below it. An elimination cut short by a refused pivot step leaves no
     // determinant: report it, write nothing.
     copy_entries(triangle.data(), input.data, static_cast<size_t>(n) * n);
-    const pivoted_rows rows{triangle.data(), n, nullptr, 0, &exchanges};
+    const pivoted_rows rows = pivoted_rows::of(triangle.data(), n).counting(&exchanges);
     if (eliminate_rows(rows, fast::lower_part::scratch) == MATRIX_NO_MEMORY) {
         return MATRIX_NO_MEMORY;
     }
@@ -132,7 +132,7 @@ int32_t invert(const call_args &args) {
             x[i * n + j] = i == j ? 1.0 : 0.0;
         }
     }
-    const pivoted_rows rows{u, n, x, n, nullptr};
+    const pivoted_rows rows = pivoted_rows::of(u, n).with_companion(x, n);
     if (eliminate_rows(rows, fast::lower_part::residues, fast::companion_form::identity) == MATRIX_NO_MEMORY) {
         copy_entries(x, u, static_cast<size_t>(n) * n);
         return MATRIX_NO_MEMORY;

@@ -21,7 +21,7 @@ int32_t factorize(const call_args &args) {
         return MATRIX_SHAPE_MISMATCH;
     }
     if (build::kStraightforward) {
-        return straightforward::factorize_rows(input.rows, 0, input.data, args.result);
+        return straightforward::factorize(input.rows, 0, input.data, args.result);
     }
     return fast::factorize(input.rows, input.data, args.result);
 }

@@ -27,20 +27,27 @@ int32_t householder(const call_args &args) {
     const bool fast = !build::kStraightforward && n != 0 && kernels::default_arithmetic();
     scratch_buffer running;
     scratch_buffer vector;
+    householder_outputs out{};
+    out.m = m;
+    out.n = n;
+    out.q = args.result;
+    out.r = args.result2;
     if (fast) {
-        // The fast path's two buffers of m x (n + m); the literal path's P fits in either.
+        // The fast path's two buffers of m x (n + m); the straightforward path's P fits in either.
         scratch_buffer spare;
         if (!running.allocate(m, static_cast<uint64_t>(m) + n) || !vector.allocate(m, 1) ||
             !spare.allocate(m, static_cast<uint64_t>(m) + n)) {
             return MATRIX_NO_MEMORY;
         }
-        return fast::reduce(m, n, input.data, args.result, args.result2, vector.data(), running.data(), spare.data());
+        out.v = vector.data();
+        return fast::reduce(out, input.data, running.data(), spare.data());
     }
     if (!running.allocate(m, m) || !vector.allocate(m, 1)) {
         return MATRIX_NO_MEMORY;
     }
+    out.v = vector.data();
     copy_entries(args.result2, input.data, m * n);
-    return straightforward::reduce(m, n, 0, args.result, args.result2, running.data(), vector.data());
+    return straightforward::reduce(out, 0, running.data());
 }
 
 DORVANE_NAMESPACE_END
