@@ -17,9 +17,9 @@ namespace {
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 // A large scratch block is touched in full within the call, usually on pages the heap has just
-// mapped: one fault per 4 KiB page, and under a hypervisor each fault costs microseconds (at
-// n = 2048 the 32 MiB of the determinant's triangle took about a third of its time). So the
-// 2 MiB pages inside such a block are offered to the kernel as huge pages. This is advice about
+// mapped: one fault per 4 KiB page, and under a hypervisor each fault costs microseconds
+// (docs/performance.md). So the 2 MiB pages inside such a block are offered to the kernel as huge
+// pages. This is advice about
 // memory the call owns: it moves no byte, and a kernel or allocator that ignores it loses nothing.
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kAdvisedFrom = size_t{4} << 20;
