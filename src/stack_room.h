@@ -20,9 +20,6 @@ size_t stack_room();
 // most 1 MiB; 0 where the room is not known.
 size_t work_area_limit();
 
-// Only in the builds with presets, defined by their own source: a room that the calling thread
-// has chosen to run under in place of its own, or null for its own.
-const size_t *preset_stack_room();
 
 DORVANE_NAMESPACE_END
 

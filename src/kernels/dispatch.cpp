@@ -10,6 +10,9 @@
 // The straightforward build runs the portable loops alone and links no other level.
 #include "kernels/kernels.h"
 #include "kernels/machine.h"
+#if DORVANE_BUILD_LEVEL_CAP
+#include "seams.h"
+#endif
 
 DORVANE_NAMESPACE_BEGIN
 namespace kernels {
@@ -36,10 +39,11 @@ isa small_isa() {
 #else
     const isa baseline = isa::generic;
 #endif
-    if constexpr (build::kLevelCap) {
-        return level_cap() < baseline ? level_cap() : baseline;
-    }
+#if DORVANE_BUILD_LEVEL_CAP
+    return level_cap() < baseline ? level_cap() : baseline;
+#else
     return baseline;
+#endif
 }
 
 isa baseline_below(size_t count, size_t threshold) {
@@ -61,10 +65,11 @@ isa active_isa() {
         return isa::portable;
     }
     const isa level = cpu_isa();
-    if constexpr (build::kLevelCap) {
-        return level_cap() < level ? level_cap() : level;
-    }
+#if DORVANE_BUILD_LEVEL_CAP
+    return level_cap() < level ? level_cap() : level;
+#else
     return level;
+#endif
 }
 
 const table &active_table() {

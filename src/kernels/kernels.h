@@ -44,9 +44,6 @@ inline isa cpu_isa() {
 // build; lowered by the calling thread's cap in the build that tests every level.
 isa active_isa();
 
-// Only in the build that tests every level, defined by that build's own source: the highest
-// level that the calling thread may use.
-isa level_cap();
 
 // The plain-named kernels, one per entry of the kernel list (kernel_list.h, with each one's
 // contract), defined in dispatch.cpp: each runs the kernel of the level of the call.

@@ -5,6 +5,9 @@
 #include "kernels/machine.h"
 
 #include "kernels/kernels.h"
+#if DORVANE_BUILD_CACHE_PRESETS
+#include "seams.h"
+#endif
 
 #if defined(DORVANE_X86)
 #include <xmmintrin.h>
@@ -285,29 +288,29 @@ caches ask_caches() {
 }
 
 cache_geometry first_level_cache() {
-    if constexpr (build::kCachePresets) {
-        if (const caches *preset = preset_caches()) {
-            return preset->first;
-        }
+#if DORVANE_BUILD_CACHE_PRESETS
+    if (const caches *preset = preset_caches()) {
+        return preset->first;
     }
+#endif
     return unpacked_caches(machine_word()).first;
 }
 
 cache_geometry second_level_cache() {
-    if constexpr (build::kCachePresets) {
-        if (const caches *preset = preset_caches()) {
-            return preset->second;
-        }
+#if DORVANE_BUILD_CACHE_PRESETS
+    if (const caches *preset = preset_caches()) {
+        return preset->second;
     }
+#endif
     return unpacked_caches(machine_word()).second;
 }
 
 caches current_caches() {
-    if constexpr (build::kCachePresets) {
-        if (const caches *preset = preset_caches()) {
-            return *preset;
-        }
+#if DORVANE_BUILD_CACHE_PRESETS
+    if (const caches *preset = preset_caches()) {
+        return *preset;
     }
+#endif
     return unpacked_caches(machine_word());
 }
 

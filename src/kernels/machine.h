@@ -72,10 +72,6 @@ cache_geometry from_amd_second_level(uint32_t ecx);
 // A cache with no bytes or no ways is no answer: the level's default.
 cache_geometry within_bounds(const cache_geometry &reported, int level);
 
-// Only in the build whose cache geometry each thread may choose, defined by that build's own
-// source: the caches the calling thread runs under, or null for the machine's.
-const caches *preset_caches();
-
 // ---- The machine's word -----------------------------------------------------------------------
 
 // The machine's word, 32 bits, 0 until some call has asked the CPU:

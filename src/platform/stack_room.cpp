@@ -5,6 +5,9 @@
 #include <stdint.h>
 #include <string.h>
 
+#if DORVANE_BUILD_CACHE_PRESETS
+#include "seams.h"
+#endif
 #if defined(_WIN32)
 #include "platform/thread_block.h"
 #elif defined(__linux__)
@@ -62,11 +65,11 @@ size_t room_of_this_thread() { return 0; }
 }  // namespace
 
 size_t stack_room() {
-    if constexpr (build::kCachePresets) {
-        if (const size_t *preset = preset_stack_room()) {
-            return *preset;
-        }
+#if DORVANE_BUILD_CACHE_PRESETS
+    if (const size_t *preset = preset_stack_room()) {
+        return *preset;
     }
+#endif
     return room_of_this_thread();
 }
 

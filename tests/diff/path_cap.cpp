@@ -5,6 +5,7 @@
 #include "harness.h"
 #include "kernels/kernels.h"
 #include "operations/operations.h"
+#include "seams.h"
 
 DORVANE_NAMESPACE_BEGIN
 namespace kernels {

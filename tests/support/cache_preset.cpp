@@ -8,6 +8,7 @@
 
 #include "cache_presets.h"
 #include "kernels/machine.h"
+#include "seams.h"
 #include "stack_room.h"
 
 DORVANE_NAMESPACE_BEGIN
