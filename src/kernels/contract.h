@@ -101,7 +101,8 @@ struct shape {
     size_t product_depth;    // the rows of b packed for a product from scratch (multiply), at most
     size_t width;            // the columns of b packed, a multiple of vectors * lanes
     size_t cache_left;       // first-level cache bytes left to the rows of a and the tiles of c
-    size_t height;           // the rows of c whose `width` columns stay in the second-level cache
+    size_t height;           // the rows of c whose `width` columns stay in the second-level cache,
+                             // whole main tiles
     size_t strip_vectors;    // the widest strip of a back substitution, in vectors
     size_t transpose_block;  // the order of the blocks that keep a transpose's lines in the cache
 
@@ -137,23 +138,24 @@ constexpr shape generic = {2, 16, false, 4, 2, 4, 128, 128, 32, 0, 128, 8, 32};
 
 #if defined(DORVANE_WIDE_REGISTERS)
 constexpr shape sse2 = {2, 16, false, 4, 2, 4, 128, 128, 32, 0, 128, 8, 32};
-constexpr shape avx2 = {4, 16, false, 6, 2, 6, 64, 64, 32, size_t{16} << 10, 512, 8, 32};
+constexpr shape avx2 = {4, 16, false, 6, 2, 6, 64, 64, 32, size_t{16} << 10, 510, 8, 32};
 // 6 x 4 sums of 32 registers; products narrower than one tile take 8-row tiles, up to the width
 // that fits (3 vectors).
-constexpr shape avx512 = {8, 32, true, 6, 4, 8, 64, 256, 32, size_t{16} << 10, 512, 8, 64};
+constexpr shape avx512 = {8, 32, true, 6, 4, 8, 64, 256, 32, size_t{16} << 10, 510, 8, 64};
 #else
 // Of 8 vector registers: 2 x 2 sums, a row of b, a broadcast and a product; at AVX-512, 6 x 1
 // sums (each step loads one vector of b for six multiplies that broadcast from memory).
 constexpr shape sse2 = {2, 8, false, 2, 2, 2, 128, 128, 32, 0, 128, 4, 32};
 constexpr shape avx2 = {4, 8, false, 2, 2, 2, 64, 64, 32, size_t{16} << 10, 512, 4, 32};
-constexpr shape avx512 = {8, 8, true, 6, 1, 6, 64, 256, 32, size_t{16} << 10, 512, 4, 64};
+constexpr shape avx512 = {8, 8, true, 6, 1, 6, 64, 256, 32, size_t{16} << 10, 510, 4, 64};
 #endif
 
 #define DORVANE_SHAPE_CHECKS(name)                                                                       \
     static_assert(name.tile_fits(name.rows, name.vectors), #name ": the main tile keeps its sums in registers"); \
     static_assert(name.tile_fits(name.narrow_rows, 1), #name ": a narrow tile keeps its sums in registers");     \
     static_assert(name.width % name.tile_width() == 0, #name ": the packed block is whole tiles wide");          \
-    static_assert(name.product_depth >= name.depth, #name ": a product packs at least an update's depth");
+    static_assert(name.product_depth >= name.depth, #name ": a product packs at least an update's depth");    \
+    static_assert(name.height % name.rows == 0, #name ": a strip of c is whole tiles tall");
 DORVANE_LEVELS_EVERYWHERE(DORVANE_SHAPE_CHECKS)
 DORVANE_LEVELS_X86(DORVANE_SHAPE_CHECKS)
 #undef DORVANE_SHAPE_CHECKS

@@ -18,6 +18,8 @@
 // the rows of c computes next; a prefetch never faults, so a tile at the bottom of c may ask for
 // lines past its end.
 #define DORVANE_GEMM_OWN_FULL_TILE
+static_assert(kRows == 6 && kVectors == 4 && kLanes == 8,
+              "the assembly tile is the shape's main tile: 6 rows of 4 vectors of 8 doubles");
 #define DV_ROW(B0, B1, B2, B3) \
     "vmovupd " B0 ", %%zmm24\n\t" \
     "vmovupd " B1 ", %%zmm25\n\t" \
