@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The inverse's back substitution, all columns at once, with the bits of the column-by-column
-// substitution (back_substitution_straightforward.cpp).
+// The inverse's back substitution, all columns at once, with the bits of the straightforward
+// substitution, column by column (back_substitution_straightforward.cpp).
 #include "algorithms/algorithms.h"
 #include "dorvane.h"
 #include "kernels/kernels.h"

@@ -15,7 +15,7 @@
 //   columns j >= k of P H: P(:, k:) Hk, from +0.0 over l = k .. m-1 ascending.
 // That holds under the default arithmetic only (kernels::default_arithmetic()): rounding down,
 // +0.0 + -0.0 is -0.0, and flushed to zero, a sum of tiny terms can end at -0.0; the operation
-// runs the reduction as defined under any other (householder.cpp).
+// runs the straightforward reduction under any other (householder.cpp).
 // The remaining products go through the product kernels. When any value that enters a step is
 // not finite (R, P, v, f), that step and every later one run on the straightforward path, which
 // continues from a state identical bit for bit to the one it would have reached itself.

@@ -23,7 +23,7 @@ int32_t householder(const call_args &args) {
     const size_t n = input.cols;
     // The fast reduction passes over the blocks of each reflector whose effect is known bit for
     // bit under the default arithmetic only (a sum from +0.0 never becomes -0.0 when rounding to
-    // nearest without flushing); under any other the reduction runs as defined.
+    // nearest without flushing); under any other the straightforward reduction runs.
     const bool fast = !build::kStraightforward && n != 0 && kernels::default_arithmetic();
     scratch_buffer running;
     scratch_buffer vector;
