@@ -50,6 +50,12 @@ constexpr size_t kRowTile = 96;
 // stays within the stack budget (docs/stack.md).
 constexpr size_t kWorkEntries = 6144;
 static_assert(kRowTile * kPanel <= kWorkEntries, "a row tile's factors fit the work area");
+// Beside the work area and an update's packed block: a panel's pivots, pending steps, runs and
+// spans, and the frames.
+constexpr size_t kOtherStackBytes = size_t{14} << 10;
+static_assert(kWorkEntries * sizeof(double) + levels::shapes::kUpdateStackBytes + kOtherStackBytes <=
+                  kStackBudgetBytes,
+              "the work area and an update's packed block fit the stack budget at every level");
 
 // Where the caller reads only the upper triangle (lower_part::scratch, the determinant), each
 // factor stays where its step made it, at (k, s), and the delayed updates read them there (row
@@ -60,10 +66,15 @@ static_assert(kRowTile * kPanel <= kWorkEntries, "a row tile's factors fit the w
 // of once per kPanel. Every element still receives its combinations in ascending step order, each
 // with the factor its step computed.
 constexpr size_t kDeepPanel = 256;
-// The rows below a deep panel take its combinations kFactorRows at a time, one call of the
+// The rows below a deep panel take its combinations about kFactorRows at a time, one call of the
 // product each (whose strips of c are as tall): the count of rows per call that ran fastest
-// (docs/performance.md).
+// (docs/performance.md), cut to whole register tiles of the level that runs (factor_rows()).
 constexpr size_t kFactorRows = 512;
+
+size_t factor_rows() {
+    const size_t tile = kernels::active_shape().rows;
+    return kFactorRows / tile * tile;
+}
 // Where the thread's stack has room for a larger work area (stack_room.h), the elimination that
 // keeps the residues takes deep panels too (and so does the determinant's, eliminate() below):
 // its factors go to a tile of kDeepRowTile rows of kDeepPanel steps, and the columns right of a
@@ -351,7 +362,7 @@ public:
             companion_spans(steps, spans);
             kept = &spans;
         }
-        const size_t tile = in_place() ? kFactorRows : tile_rows_;
+        const size_t tile = in_place() ? factor_rows() : tile_rows_;
         for (size_t k0 = last; k0 < n_; k0 += tile) {
             const size_t rows = n_ - k0 < tile ? n_ - k0 : tile;
             const double *f = factors(k0, rows, steps, panel_done);

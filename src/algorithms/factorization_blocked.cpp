@@ -22,17 +22,21 @@ namespace {
 // block, a chunk of columns at a time. Columns per product call left of the block:
 // kLeftColumnsPerCall (the terms within a call are added row by row, so fewer columns mean less of
 // that work).
-constexpr size_t kTileEntries = 7168;  // 56 KiB, within the stack budget with the product's packing
+constexpr size_t kTileEntries = 7168;  // 56 KiB
+// Beside the tile and an update's packed block: the frames.
+constexpr size_t kOtherStackBytes = size_t{6} << 10;
+static_assert(kTileEntries * sizeof(double) + levels::shapes::kUpdateStackBytes + kOtherStackBytes <= kStackBudgetBytes,
+              "the tile and an update's packed block fit the stack budget at every level");
 constexpr size_t kRowsMax = 64;
 constexpr size_t kLeftColumnsPerCall = 32;
 // Blocks in the tile of more rows than this are cut to a multiple of it unless they reach the last
 // row (tile_rows); blocks in the spare room of the result shrink by it until one fits
-// (spare_rows), so their counts are not multiples of it. The product kernel's register tiles are
-// 6 rows high at AVX2 and AVX-512 (on 32-bit x86 too at AVX-512), 4 at SSE2 and 2 at the other
-// 32-bit levels, which 6 rows fill as 4 + 2 and 3 x 2; and when few rows share a pass over the
-// finished rows, each tile of rows streams them from memory again, so a partial tile of rows
-// costs nearly as much as a full one (docs/performance.md).
-constexpr size_t kRowMultiple = 6;
+// (spare_rows), so their counts are not multiples of it. It is the tallest register tile of the
+// product kernel's levels (contract.h), which the shorter tiles fill (6 rows as 4 + 2 or 3 x 2,
+// say); and when few rows share
+// a pass over the finished rows, each tile of rows streams them from memory again, so a partial
+// tile of rows costs nearly as much as a full one (docs/performance.md).
+constexpr size_t kRowMultiple = levels::shapes::kTallestTile;
 
 // With a result apart from the operand, the U part of finished rows right of column K is left
 // for later (it is computed a panel of columns at a time for all finished rows, `extend`), and
@@ -322,17 +326,9 @@ bool diagonal_in_spare_room(size_t j0, size_t rows, size_t width) {
 // the U part of rows 0 .. j0-1 is left for later from column max(k, j0 + rows) on; 0 when no
 // block fits there. The first count that fits, trying kSpareRows (or the n - j0 rows left, when
 // fewer) and then the multiples of kRowMultiple below it, down to kRowMultiple, then one fewer
-// each time: from 96, the counts 96, 90, .., 36, 24, 18, 12, 6, 5, .., 1. Not 30: a block's
-// count is also the width of the products on its diagonal block and of the `extend` that makes
-// room for it, and a product narrower than one register tile but wider than three vectors (25
-// to 31 columns at AVX-512) runs in 8 x 4 tiles, whose 32 sums do not fit the registers
-// with the rows of b beside them.
-// The widest product that still runs in tiles of at most three AVX-512 vectors.
-constexpr size_t kThreeVectors = 3 * 8;
-
+// each time: from 96, the counts 96, 90, .., 12, 6, 5, .., 1.
 size_t next_spare_rows(size_t rows) {
-    const size_t fewer = rows > kRowMultiple ? (rows - 1) / kRowMultiple * kRowMultiple : rows - 1;
-    return fewer > kThreeVectors && fewer < kLeftColumnsPerCall ? kThreeVectors : fewer;
+    return rows > kRowMultiple ? (rows - 1) / kRowMultiple * kRowMultiple : rows - 1;
 }
 
 size_t spare_rows(size_t n, size_t j0, size_t k) {

@@ -160,9 +160,13 @@ DORVANE_LEVELS_EVERYWHERE(DORVANE_SHAPE_CHECKS)
 DORVANE_LEVELS_X86(DORVANE_SHAPE_CHECKS)
 #undef DORVANE_SHAPE_CHECKS
 
-// The deepest stack that any level's kernel takes (a product's packed block): the stack budget
-// of the operations counts it (platform/stack_room.cpp).
 constexpr size_t max2(size_t x, size_t y) { return x > y ? x : y; }
+
+// The tallest main tile of the levels.
+constexpr size_t kTallestTile = max2(max2(max2(generic.rows, sse2.rows), max2(avx2.rows, avx512.rows)), portable.rows);
+
+// The deepest stack that any level's kernel takes (a product's packed block): the stack budget
+// of the operations counts it (stack_room.h).
 constexpr size_t kKernelStackBytes =
     max2(max2(max2(generic.product_stack_bytes(), sse2.product_stack_bytes()),
               max2(avx2.product_stack_bytes(), avx512.product_stack_bytes())),
