@@ -2,7 +2,8 @@
 // Each kernel level of the fast build on its own, for the operations whose time is mostly kernel
 // time: "*", "t", "f", "i" at n = 512 (and any sizes given as --benchmark_filter picks), through
 // the level-capped test build. Shows what the generic level (the compiler's vectors, the fast level
-// of architectures without one of their own) gives beside the x86 levels and the portable loops.
+// of architectures without one of their own) gives beside the x86 levels and the straightforward
+// loops.
 #include "bench_common.h"
 
 extern "C" int32_t dorvane_paths_matrix_at(int32_t level, int32_t op, const double *a, uint32_t a_rows,
@@ -12,7 +13,7 @@ extern "C" int32_t dorvane_paths_cpu_level(void);
 
 namespace {
 
-const char *const kLevelNames[] = {"portable", "generic", "sse2", "avx2", "avx512"};
+const char *const kLevelNames[] = {"straightforward", "generic", "sse2", "avx2", "avx512"};
 
 void run(benchmark::State &state, char op, int level) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));

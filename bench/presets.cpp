@@ -44,7 +44,7 @@
 
 namespace {
 
-const char *const kLevelNames[] = {"portable", "generic", "sse2", "avx2", "avx512"};
+const char *const kLevelNames[] = {"straightforward", "generic", "sse2", "avx2", "avx512"};
 
 bool use_cpu_clock = true;
 

@@ -13,7 +13,7 @@
 #   NAMESPACE, ENTRY the build's inline namespace inside dorvane (default dorvane; src/build.h)
 #                    and the name of its extern "C" entry with the signature of `matrix`
 #                    (default matrix).
-#   STRAIGHTFORWARD  every operation step by step as defined, portable kernels only: the
+#   STRAIGHTFORWARD  every operation step by step as defined, straightforward kernels only: the
 #                    reference that the fast build is tested against. The only build that
 #                    DORVANE_NARROW_KERNELS (cmake/DorvaneNarrow.cmake) leaves as it is.
 #   LEVEL_CAP        each thread may cap the kernels' level (kernels::level_cap(), which one of
@@ -53,7 +53,7 @@ list(TRANSFORM DORVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")
 # every build links the same objects, the shipped library and the test builds alike.
 set(DORVANE_KERNEL_SOURCES
   src/kernels/tables.cpp
-  src/kernels/portable.cpp
+  src/kernels/straightforward.cpp
   src/kernels/generic.cpp
   src/kernels/sse2.cpp
   src/kernels/avx2.cpp
@@ -62,7 +62,7 @@ list(TRANSFORM DORVANE_KERNEL_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")
 
 # dorvane_add_kernels(<target>): the kernel levels as a static library of position-independent
 # objects, hidden, under the flags of the library's sources. A build that refers only to the
-# portable level's table (the straightforward one) links that level's object alone.
+# straightforward level's table (the straightforward build) links that level's object alone.
 function(dorvane_add_kernels target)
   add_library(${target} STATIC EXCLUDE_FROM_ALL ${DORVANE_KERNEL_SOURCES})
   dorvane_library_settings(${target})

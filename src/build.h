@@ -33,8 +33,8 @@
 DORVANE_NAMESPACE_BEGIN
 namespace build {
 
-// The straightforward build: every operation step by step as defined, with the portable loops
-// only. It is the reference that the fast algorithms and kernels are tested against.
+// The straightforward build: every operation step by step as defined, with the straightforward
+// kernel loops only. It is the reference that the fast algorithms and kernels are tested against.
 constexpr bool kStraightforward = DORVANE_BUILD_STRAIGHTFORWARD != 0;
 
 // The build whose kernel level each thread may cap, so that one process tests every level.

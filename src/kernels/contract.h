@@ -37,12 +37,12 @@
 #endif
 
 // The instruction-set levels, X(name) each, in increasing order: each level's CPU runs every
-// level below it. The portable and generic levels are built everywhere (the generic level runs
+// level below it. The straightforward and generic levels are built everywhere (the generic level runs
 // the shared bodies over the compiler's own vectors); the others are x86's and built there only.
 // Each level has its file, <name>.cpp, whose namespace <name> holds its kernels and which defines
 // its table, <name>_level (level_table.h). A new level is one entry here, its shape below and its
 // file.
-#define DORVANE_LEVELS_EVERYWHERE(X) X(portable) X(generic)
+#define DORVANE_LEVELS_EVERYWHERE(X) X(straightforward) X(generic)
 #define DORVANE_LEVELS_X86(X) X(sse2) X(avx2) X(avx512)
 #if defined(DORVANE_X86)
 #define DORVANE_BUILT_LEVELS(X) DORVANE_LEVELS_EVERYWHERE(X) DORVANE_LEVELS_X86(X)
@@ -131,7 +131,7 @@ struct shape {
 namespace shapes {
 
 // One sum at a time, as the loops read.
-constexpr shape portable = {1, 8, false, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1};
+constexpr shape straightforward = {1, 8, false, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1};
 
 // 16 vector registers or more on every architecture the generic level serves.
 constexpr shape generic = {2, 16, false, 4, 2, 4, 128, 128, 32, 0, 128, 8, 32};
@@ -163,20 +163,21 @@ DORVANE_LEVELS_X86(DORVANE_SHAPE_CHECKS)
 constexpr size_t max2(size_t x, size_t y) { return x > y ? x : y; }
 
 // The tallest main tile of the levels.
-constexpr size_t kTallestTile = max2(max2(max2(generic.rows, sse2.rows), max2(avx2.rows, avx512.rows)), portable.rows);
+constexpr size_t kTallestTile =
+    max2(max2(max2(generic.rows, sse2.rows), max2(avx2.rows, avx512.rows)), straightforward.rows);
 
 // The deepest stack that any level's kernel takes (a product's packed block): the stack budget
 // of the operations counts it (stack_room.h).
 constexpr size_t kKernelStackBytes =
     max2(max2(max2(generic.product_stack_bytes(), sse2.product_stack_bytes()),
               max2(avx2.product_stack_bytes(), avx512.product_stack_bytes())),
-         portable.product_stack_bytes());
+         straightforward.product_stack_bytes());
 // The deepest stack an update (multiply_add) takes, which the eliminations and factorizations
 // call beside stack areas of their own.
 constexpr size_t kUpdateStackBytes =
     max2(max2(max2(generic.update_stack_bytes(), sse2.update_stack_bytes()),
               max2(avx2.update_stack_bytes(), avx512.update_stack_bytes())),
-         portable.update_stack_bytes());
+         straightforward.update_stack_bytes());
 
 }  // namespace shapes
 
@@ -211,7 +212,7 @@ struct table {
 #undef DORVANE_KERNEL
 };
 
-// Each built level's table (portable_level, generic_level, ...), defined by its file.
+// Each built level's table (straightforward_level, generic_level, ...), defined by its file.
 #define DORVANE_LEVEL_TABLE_DECLARATION(name) extern const table name##_level;
 DORVANE_BUILT_LEVELS(DORVANE_LEVEL_TABLE_DECLARATION)
 #undef DORVANE_LEVEL_TABLE_DECLARATION
@@ -219,9 +220,9 @@ DORVANE_BUILT_LEVELS(DORVANE_LEVEL_TABLE_DECLARATION)
 // Every built level's table, indexed by level (tables.cpp).
 extern const table *const level_tables[kBuiltLevels];
 
-// The portable loops by name, for the faster levels' edges (e.g. the last columns of a back
+// The straightforward loops by name, for the faster levels' edges (e.g. the last columns of a back
 // substitution that fill no vector).
-namespace portable {
+namespace straightforward {
 void solve_upper(size_t n, size_t p, const double *u, size_t ldu, bool packed, double *x, size_t ldx, size_t split,
                  double *y);
 }

@@ -3,11 +3,12 @@
 // table of kernel pointers (contract.h), and each plain-named kernel below calls through it: it
 // checks its precondition (in the test builds), picks the level of the call by its rule, and
 // passes the caches this build blocks for to the kernels whose blocking follows them. The rules:
-//   active()                the level of this call (active_isa())
-//   baseline_below(x, k)    below k (by x) the baseline of the build, not worth asking the CPU
-//                           for (SSE2 on x86, generic elsewhere; lower where this call runs lower)
-//   portable_below(x, k)    below k the portable loops, which gain nothing from blocks there
-// The straightforward build runs the portable loops alone and links no other level.
+//   active()                     the level of this call (active_isa())
+//   baseline_below(x, k)         below k (by x) the baseline of the build, not worth asking the
+//                                CPU for (SSE2 on x86, generic elsewhere; lower where this call
+//                                runs lower)
+//   straightforward_below(x, k)  below k the straightforward loops, which gain nothing from blocks
+// The straightforward build runs the straightforward loops alone and links no other level.
 #include "kernels/kernels.h"
 #include "kernels/machine.h"
 #if DORVANE_BUILD_LEVEL_CAP
@@ -22,7 +23,7 @@ namespace {
 const table &at(isa level) {
 #if DORVANE_BUILD_STRAIGHTFORWARD
     (void)level;
-    return levels::portable_level;
+    return levels::straightforward_level;
 #else
     return *levels::level_tables[static_cast<int>(level)];
 #endif
@@ -32,7 +33,7 @@ const table &at(isa level) {
 // build (SSE2 on x86, the generic level elsewhere), or lower where this call must run lower.
 isa small_isa() {
     if (build::kStraightforward) {
-        return isa::portable;
+        return isa::straightforward;
     }
 #if defined(DORVANE_X86)
     const isa baseline = isa::sse2;
@@ -50,8 +51,8 @@ isa baseline_below(size_t count, size_t threshold) {
     return count < threshold ? small_isa() : active_isa();
 }
 
-isa portable_below(size_t count, size_t threshold) {
-    return count < threshold ? isa::portable : active_isa();
+isa straightforward_below(size_t count, size_t threshold) {
+    return count < threshold ? isa::straightforward : active_isa();
 }
 
 isa active() {
@@ -62,7 +63,7 @@ isa active() {
 
 isa active_isa() {
     if (build::kStraightforward) {
-        return isa::portable;
+        return isa::straightforward;
     }
     const isa level = cpu_isa();
 #if DORVANE_BUILD_LEVEL_CAP
@@ -100,11 +101,11 @@ void multiply_add(size_t m, size_t n, size_t p, const double *a, size_t lda, con
 
 void transpose_copy(size_t n, const double *src, double *dst) {
     DORVANE_KERNEL_EXPECTS(src != dst || n == 0);
-    at(portable_below(n, 8)).transpose_copy(n, src, dst);
+    at(straightforward_below(n, 8)).transpose_copy(n, src, dst);
 }
 
 void transpose_in_place(size_t n, double *m) {
-    at(portable_below(n, 32)).transpose_in_place(n, m);
+    at(straightforward_below(n, 32)).transpose_in_place(n, m);
 }
 
 void add_scaled_row(size_t n, double f, const double *src, double *dst) {

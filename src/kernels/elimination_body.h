@@ -6,7 +6,7 @@
 //   vec, kLanes, load(p), store(p, v), load_part(p, count), store_part(p, v, count) (the first
 //   count < kLanes lanes; the others read as zero and are not written), splat(x), vadd, vsub,
 //   vmul, vdiv, vneg (the sign flipped, as the unary minus).
-// Each element gets exactly the rounded operations of the portable loops, with the same
+// Each element gets exactly the rounded operations of the straightforward loops, with the same
 // operands in the same order; vectors only hold independent elements.
 
 // One step of elimination: each row's factor from its column 0, then the row combined with the
@@ -123,7 +123,7 @@ void divide_rows_by_rows(size_t rows, size_t count, const double *a, size_t lda,
 // The same across the lanes: kDivideLanes groups of kLanes rows, each lane one row, their
 // columns gathered into `cols` (column i of group g at cols[(i * kDivideLanes + g) * kLanes]).
 // One quotient vector then serves kLanes rows, and the groups' chains overlap: each element gets
-// the quotient (a - x) / u(i, i) and the updates x + u(i, j) * quotient of the portable loops,
+// the quotient (a - x) / u(i, i) and the updates x + u(i, j) * quotient of the straightforward loops,
 // with the same operands in the same order. Two groups in lanes ran faster than rows one after
 // another, and than one group or four (docs/performance.md).
 constexpr size_t kDivideColumns = 32;

@@ -14,7 +14,7 @@
 // No include guard: the includer defines both macros, includes this file, and undefines them.
 // Preconditions are stated with each kernel; faster levels only spread independent elements
 // across SIMD lanes and reorder memory traffic (blocking, packing): each element still receives
-// the same rounded operations, in the same order, as in the portable loops.
+// the same rounded operations, in the same order, as in the straightforward loops.
 
 // out[k] = a[k] + b[k] (resp. a[k] - b[k], s * x[k]) for k = 0 .. n-1 in order. out may be a
 // and/or b (resp. x): each element is read before its own result is stored.

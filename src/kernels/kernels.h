@@ -40,7 +40,7 @@ inline isa cpu_isa() {
     return static_cast<isa>(unpacked_level(machine_word()));
 }
 
-// The level that the kernels of this call use: cpu_isa(); portable in the straightforward
+// The level that the kernels of this call use: cpu_isa(); straightforward in the straightforward
 // build; lowered by the calling thread's cap in the build that tests every level.
 isa active_isa();
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What a level's kernel file includes first: the contract (the shapes, the table, the caches) and
-// the value helpers. The portable level (portable.cpp) is the reference: straightforward loops that
+// the value helpers. The straightforward level (straightforward.cpp) is the reference: loops that
 // read like their definitions. The generic level (generic.cpp) runs the shared bodies over the
 // compiler's vector type on every architecture. The others exist only on x86, one source file
 // each, compiled for their level with target attributes (target.h), so the rest of the library

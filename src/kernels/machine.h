@@ -75,7 +75,7 @@ cache_geometry within_bounds(const cache_geometry &reported, int level);
 // ---- The machine's word -----------------------------------------------------------------------
 
 // The machine's word, 32 bits, 0 until some call has asked the CPU:
-//   bits  0- 2  instruction-set level + 1 (1 portable ... 5 AVX-512), never 0 once asked
+//   bits  0- 2  instruction-set level + 1 (1 straightforward ... 5 AVX-512), never 0 once asked
 //   bits  3- 7  first level: ways (kMinWays .. kMaxWays)
 //   bits  8-11  first level: log2 of the sets
 //   bits 12-13  first level: log2 of the line bytes over kMinLineBytes (32 .. 128 bytes)

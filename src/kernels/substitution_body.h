@@ -4,11 +4,12 @@
 //   vec, kLanes, load(p), store(p, v), splat(x), vadd, vsub, vmul, vdiv (as for
 //   elimination_body.h);
 //   kStripVectors: the vectors of one strip of columns.
-// The columns that fill no vector run the portable loops (portable::solve_upper, levels.h).
+// The columns that fill no vector run the straightforward loops (straightforward::solve_upper,
+// contract.h).
 
 // The columns of x are independent problems: a strip of kLanes * A columns runs as A vectors, each
 // lane one column with its own running sum, so that every sum is the same chain of rounded
-// operations, in the same order, as in the portable loops. A independent chains hide the latency
+// operations, in the same order, as in the straightforward loops. A independent chains hide the latency
 // of the additions; the strip of x stays in the cache while the rows of u stream past it. Rows
 // from `split` on are read from their staged copies in y, the strip's rows end to end
 // (solve_upper in kernel_list.h): the hardware streams them in ahead of the sums. Read a row of x
@@ -142,6 +143,6 @@ void solve_upper(size_t n, size_t p, const double *u, size_t ldu, bool packed, d
         c += kLanes;
     }
     if (c < p) {
-        portable::solve_upper(n, p - c, u, ldu, packed, x + c, ldx, split, y);
+        straightforward::solve_upper(n, p - c, u, ldu, packed, x + c, ldx, split, y);
     }
 }

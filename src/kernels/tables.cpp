@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Every built level's table, indexed by level (static_cast<int>(isa)): what the fast builds
-// dispatch through. The straightforward build does not refer to it, and so links the portable
-// level alone.
+// dispatch through. The straightforward build does not refer to it, and so links the
+// straightforward level alone.
 #include "kernels/contract.h"
 
 namespace dorvane {

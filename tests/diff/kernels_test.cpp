@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Kernels on strided views, called directly on every level of the test build. The product's
 // update: multiply_add continues the running sums held in c, so a sum split into consecutive
-// blocks of k must give the bits of the portable loops over the whole range. The factorization's
-// forward step: divide_rows must give the portable loops' bits row by row, however it groups the
+// blocks of k must give the bits of the straightforward loops over the whole range. The factorization's
+// forward step: divide_rows must give the straightforward loops' bits row by row, however it groups the
 // rows. The back substitution: solve_upper must give the bits of the column-by-column loops
 // whether u's rows are packed or not and whatever part of x it stages, with strips as wide as the
 // cache geometry allows. Nothing outside the views may change.
@@ -54,7 +54,7 @@ TEST(MultiplyAdd, ContinuesTheSumsInBlocksOfKOnStridedViewsAtEveryLevel) {
         for (double &x : b) x = value(rng);
         for (double &x : c0) x = value(rng);
         vec expected = c0;
-        dorvane::levels::portable_level.multiply_add(s.m, s.n, s.p, a.data(), lda, b.data(), ldb,
+        dorvane::levels::straightforward_level.multiply_add(s.m, s.n, s.p, a.data(), lda, b.data(), ldb,
                                                        expected.data() + 1, ldc, dorvane::kernels::current_caches());
         for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
             // One call over all of k, and the same sums continued over three consecutive blocks.
@@ -75,7 +75,7 @@ TEST(MultiplyAdd, ContinuesTheSumsInBlocksOfKOnStridedViewsAtEveryLevel) {
     }
 }
 
-TEST(DivideRows, GivesThePortableBitsOnStridedViewsAtEveryLevel) {
+TEST(DivideRows, GivesTheStraightforwardBitsOnStridedViewsAtEveryLevel) {
     std::mt19937_64 rng(12);
     struct shape {
         size_t rows, count;
@@ -90,7 +90,7 @@ TEST(DivideRows, GivesThePortableBitsOnStridedViewsAtEveryLevel) {
         for (double &v : u) v = value(rng);
         for (double &v : x0) v = value(rng);
         vec expected = x0;
-        dorvane::levels::portable_level.divide_rows(s.rows, s.count, a.data(), lda, u.data(), ldu,
+        dorvane::levels::straightforward_level.divide_rows(s.rows, s.count, a.data(), lda, u.data(), ldu,
                                                      expected.data() + 1, ldx);
         for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
             vec x = x0;

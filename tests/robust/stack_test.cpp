@@ -319,7 +319,7 @@ int32_t DORVANE_CALL at_level_under_preset(int32_t op, const double *a, uint32_t
 }
 
 // The library's levels by number (harness.h), and those this CPU runs.
-constexpr const char *kLevelNames[] = {"portable", "generic", "sse2", "avx2", "avx512"};
+constexpr const char *kLevelNames[] = {"straightforward", "generic", "sse2", "avx2", "avx512"};
 constexpr int kLevelNameCount = static_cast<int>(sizeof kLevelNames / sizeof kLevelNames[0]);
 
 std::string level_name(int level) {

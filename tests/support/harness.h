@@ -56,7 +56,7 @@ inline bool same_value(double expected, double actual) { return same_value_bits(
 // programs beside the shipped library), each with the signature of `matrix` unless said.
 extern "C" {
 
-// The straightforward definition of every operation (portable kernels only).
+// The straightforward definition of every operation (straightforward kernels only).
 int32_t dorvane_reference_matrix(int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols,
                                  const double *b, uint32_t b_rows, uint32_t b_cols, double *result,
                                  double *result2, int32_t *swaps);
@@ -67,7 +67,7 @@ int32_t dorvane_reference_counted_matrix(int32_t op, const double *a, uint32_t a
                                          const double *b, uint32_t b_rows, uint32_t b_cols, double *result,
                                          double *result2, int32_t *swaps);
 
-// The fast library with its kernels capped at `level` (the library's level list: 0 portable,
+// The fast library with its kernels capped at `level` (the library's level list: 0 straightforward,
 // 1 generic, 2 SSE2, 3 AVX2, 4 AVX-512), nested calls included; levels above the CPU's run at the
 // CPU's.
 int32_t dorvane_paths_matrix_at(int32_t level, int32_t op, const double *a, uint32_t a_rows,

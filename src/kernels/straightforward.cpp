@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The portable level: loops that read like their definitions. They are the reference that every
-// faster level is tested against, and the level used where no other one runs.
+// The straightforward level: loops that read like their definitions. They are the reference that
+// every faster level is tested against, and the level used where no other one runs.
 #include "kernels/levels.h"
 
 namespace dorvane {
 namespace levels {
-namespace portable {
+namespace straightforward {
 
-constexpr shape kShape = shapes::portable;
+constexpr shape kShape = shapes::straightforward;
 
 namespace {
 
@@ -150,9 +150,9 @@ void solve_upper(size_t n, size_t p, const double *u, size_t ldu, bool packed, d
     solve_upper(n, p, u, ldu, packed, x, ldx, split, y);
 }
 
-}  // namespace portable
+}  // namespace straightforward
 
-#define DORVANE_LEVEL portable
+#define DORVANE_LEVEL straightforward
 #include "kernels/level_table.h"
 
 }  // namespace levels
