@@ -15,18 +15,17 @@ missing=0
 checked=0
 for f in $files; do
   case "$f" in
-    fuzz/corpus/*|*.out|*.md|*.txt|*.json|*.png|*.gitignore) [ "$(basename "$f")" = CMakeLists.txt ] || continue ;;
+    fuzz/corpus/*|*.out|*.md|*.txt|*.json|*.png|*.gitignore) [ "${f##*/}" = CMakeLists.txt ] || continue ;;
   esac
-  case "$(basename "$f")" in
+  case "${f##*/}" in
     *.c|*.cpp|*.h|*.hpp|*.cs|*.rc|*.cmake|*.py|*.sh|*.toml|*.in|*.map|CMakeLists.txt) ;;
     *) case "$f" in scripts/*|.ci/run) ;; *) continue ;; esac ;;
   esac
   checked=$((checked + 1))
-  if head -n 1 "$f" | grep -q '^#!'; then
-    line=$(sed -n 2p "$f")
-  else
-    line=$(head -n 1 "$f")
-  fi
+  first= second=
+  { IFS= read -r first || true; IFS= read -r second || true; } < "$f"
+  line=$first
+  case "$first" in '#!'*) line=$second ;; esac
   case "$line" in
     *"SPDX-License-Identifier: MIT"*) ;;
     *) echo "no SPDX identifier at the top of $f"; missing=$((missing + 1)) ;;
