@@ -1,28 +1,35 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the build and test scripts: installs Debian packages that are missing, when root.
+# The stages of scripts/test.sh run side by side: one installs at a time (a lock), and asks what
+# is missing again once it holds the lock.
 ensure_packages() {
-  local missing=()
-  local pkg
-  for pkg in "$@"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-  done
+  local -a missing
+  mapfile -t missing < <(missing_packages "$@")
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
     echo "missing packages: ${missing[*]}" >&2
     echo "install them with: sudo apt-get install ${missing[*]}" >&2
     return 1
   fi
-  for pkg in "${missing[@]}"; do
-    if [[ "$pkg" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-      dpkg --add-architecture i386
-      DORVANE_APT_UPDATED=
-    fi
-  done
-  if [ -z "${DORVANE_APT_UPDATED:-}" ]; then
+  (
+    flock 9
+    mapfile -t missing < <(missing_packages "$@")
+    [ ${#missing[@]} -eq 0 ] && exit 0
+    for pkg in "${missing[@]}"; do
+      if [[ "$pkg" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386
+      fi
+    done
     apt-get update -q
-    DORVANE_APT_UPDATED=1
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  ) 9> /var/lock/dorvane-packages.lock
+}
+
+missing_packages() {  # the given packages that are not installed, one per line
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || echo "$pkg"
+  done
 }
 
 # True when this machine runs 32-bit x86 programs, as wine needs for 32-bit Windows programs.

@@ -9,10 +9,18 @@
 # the project, e.g. a build tree) made in the machine's memory at the same absolute path, with
 # a wine prefix ready (WINEPREFIX, WINEARCH=win32) and one wine server kept up for the whole
 # command. Its output streams here; its exit status is this script's. The image is made first
-# when build/winevm does not hold a current one (as root). DORVANE_VM_DIR names another folder.
+# when its folder does not hold a current one (as root). The folder: DORVANE_VM_DIR, else, as
+# root, /var/cache/dorvane/winevm (the machine's, like its packages: an image is kept only while
+# the recipe that made it is unchanged, and every run boots a snapshot of it), else build/winevm.
 set -euo pipefail
 project=$(cd "$(dirname "$0")/../../.." && pwd)
-vm=${DORVANE_VM_DIR:-$project/build/winevm}
+if [ -n "${DORVANE_VM_DIR:-}" ]; then
+  vm=$DORVANE_VM_DIR
+elif [ "$(id -u)" -eq 0 ]; then
+  vm=/var/cache/dorvane/winevm
+else
+  vm=$project/build/winevm
+fi
 copy=()
 seconds=1800
 while [ $# -gt 0 ]; do
