@@ -13,6 +13,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export DORVANE_JOBS="${DORVANE_JOBS:-$(nproc)}"
+# New build trees use Ninja (a tree keeps the generator it was made with).
+. scripts/packages.sh
+ensure_packages ninja-build
+export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
 logs=build/stages
 mkdir -p "$logs"
 rm -f "$logs"/*.log "$logs"/*.result
