@@ -4,10 +4,11 @@
 # is missing (as root; otherwise says what to install). Any failing stage fails the run.
 # DORVANE_STAGES="native windows" runs only the stages whose names contain those words.
 #
-# The stages run in two lanes side by side, each lane in the order of the stages' numbers, and
-# 90-release alone once both are done: much of a stage leaves a core idle (emulators, valgrind,
-# the fuzzer, configuring, installing), and the other lane takes it. Stages that share a build
-# tree share a lane: the first lane holds the stages of build/native and the Windows trees, the
+# The stages run in two lanes side by side, each lane in the order of the stages' numbers: much
+# of a stage leaves a core idle (emulators, valgrind, the fuzzer, configuring, installing), and
+# the other lane takes it. Stages that share a build tree or a folder share a lane: the first lane
+# holds the stages of build/native and the Windows trees, the Python package's and the release
+# (which reads the Windows trees' DLLs, and writes python/ as the package's build does); the
 # second every other stage. Each stage's output goes to build/stages/<stage>.log and is printed
 # whole when the stage ends, with its time. DORVANE_LANES=1 runs every stage in one lane, in order.
 set -euo pipefail
@@ -21,16 +22,15 @@ logs=build/stages
 mkdir -p "$logs"
 rm -f "$logs"/*.log "$logs"/*.result
 
-# lane <stage>: 1 (build/native and the Windows trees), 2 (the others) or last.
+# lane <stage>: 1 (build/native, the Windows trees, python/) or 2 (the others).
 lane() {
   case "$1" in
-    90-release) echo last ;;
-    10-native|25-linux-i686|30-windows|35-windows64|65-valgrind) echo 1 ;;
+    10-native|25-linux-i686|30-windows|35-windows64|65-valgrind|75-python-package|90-release) echo 1 ;;
     *) echo 2 ;;
   esac
 }
 
-first=() second=() last=()
+first=() second=()
 for stage in scripts/test.d/*.sh; do
   name=$(basename "$stage" .sh)
   if [ -n "${DORVANE_STAGES:-}" ]; then
@@ -44,8 +44,7 @@ for stage in scripts/test.d/*.sh; do
   fi
   case "$(lane "$name")" in
     1) first+=("$name") ;;
-    2) second+=("$name") ;;
-    *) last+=("$name") ;;
+    *) second+=("$name") ;;
   esac
 done
 
@@ -54,6 +53,7 @@ done
 run_stage() {
   local name=$1 start status verdict
   start=$(date +%s)
+  echo "--- stage $name started ($(date +%T))"
   status=0
   bash "scripts/test.d/$name.sh" > "$logs/$name.log" 2>&1 < /dev/null || status=$?
   if [ "$status" -eq 0 ]; then verdict=passed; else verdict=FAILED; fi
@@ -79,12 +79,11 @@ if [ ${#first[@]} -gt 0 ]; then run_lane "${first[@]}" & pids+=($!); fi
 if [ ${#second[@]} -gt 0 ]; then run_lane "${second[@]}" & pids+=($!); fi
 for pid in "${pids[@]}"; do wait "$pid" || true; done
 pids=()
-if [ ${#last[@]} -gt 0 ]; then run_lane "${last[@]}"; fi
 
 failed=()
 passed=0
 echo "=== stage times"
-for name in $(printf '%s\n' "${first[@]}" "${second[@]}" "${last[@]}" | sort); do
+for name in $(printf '%s\n' "${first[@]}" "${second[@]}" | sort); do
   result=$(cat "$logs/$name.result" 2> /dev/null || echo "FAILED (did not finish)")
   echo "  $name: $result"
   case "$result" in passed*) passed=$((passed + 1)) ;; *) failed+=("$name") ;; esac
