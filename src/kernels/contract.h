@@ -199,9 +199,14 @@ inline const double *triangle_row(const double *u, size_t ld, bool packed, size_
     return u + i * ld - (packed ? i * (i + 1) / 2 : 0);
 }
 
+// Where a kernel whose blocking follows the caches gets them: the build's own answer (the machine's,
+// or a test build's preset), asked only on the paths that block, so that a small call pays
+// nothing for it.
+using cache_source = caches (*)();
+
 // The table of one level: its shape, and one pointer per entry of the kernel list, in its order,
-// with the list's parameters; a kernel whose blocking follows the caches takes them last.
-#define DORVANE_KERNEL_WITH_CACHES_PARAMETERS(...) (__VA_ARGS__, const caches &machine)
+// with the list's parameters; a kernel whose blocking follows the caches takes their source last.
+#define DORVANE_KERNEL_WITH_CACHES_PARAMETERS(...) (__VA_ARGS__, cache_source machine)
 struct table {
     shape form;
 #define DORVANE_KERNEL(name, parameters) void(*name) parameters;

@@ -2,7 +2,8 @@
 // Which level's kernels run: the CPU's level (the machine's word, machine.h) picks one read-only
 // table of kernel pointers (contract.h), and each plain-named kernel below calls through it: it
 // checks its precondition (in the test builds), picks the level of the call by its rule, and
-// passes the caches this build blocks for to the kernels whose blocking follows them. The rules:
+// passes the source of the caches this build blocks for to the kernels whose blocking follows
+// them. The rules:
 //   active()                     the level of this call (active_isa())
 //   baseline_below(x, k)         below k (by x) the baseline of the build, not worth asking the
 //                                CPU for (SSE2 on x86, generic elsewhere; lower where this call
@@ -91,12 +92,12 @@ void scale(size_t n, double s, const double *x, double *out) {
 
 void multiply(size_t m, size_t n, size_t p, const double *a, const double *b, double *c) {
     DORVANE_KERNEL_EXPECTS(m != 0 && n != 0 && p != 0);
-    at(active()).multiply(m, n, p, a, b, c, current_caches());
+    at(active()).multiply(m, n, p, a, b, c, current_caches);
 }
 
 void multiply_add(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb, double *c, size_t ldc) {
     DORVANE_KERNEL_EXPECTS(m == 0 || n == 0 || p == 0 || (lda >= n && ldb >= p && ldc >= p));
-    at(active()).multiply_add(m, n, p, a, lda, b, ldb, c, ldc, current_caches());
+    at(active()).multiply_add(m, n, p, a, lda, b, ldb, c, ldc, current_caches);
 }
 
 void transpose_copy(size_t n, const double *src, double *dst) {
@@ -135,7 +136,7 @@ void solve_upper(size_t n, size_t p, const double *u, size_t ldu, bool packed, d
                  double *y) {
     DORVANE_KERNEL_EXPECTS((n == 0 || p == 0 || (ldu >= n && ldx >= p && x != u)) &&
                            (split >= n || p == 0 || (y != nullptr && y != x)));
-    at(active()).solve_upper(n, p, u, ldu, packed, x, ldx, split, y, current_caches());
+    at(active()).solve_upper(n, p, u, ldu, packed, x, ldx, split, y, current_caches);
 }
 
 }  // namespace kernels

@@ -241,7 +241,7 @@ constexpr size_t kDirectEntries = 64 * 64;
 // A product with blocks of at most max_depth rows of b, `depth_rule()` of them.
 template <size_t max_depth, size_t (*depth_rule)(const caches &)>
 void packed_product(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
-                    double *c, size_t ldc, bool from_zero, const caches &machine) {
+                    double *c, size_t ldc, bool from_zero, cache_source machine) {
     // A packed block pays only when several tiles of rows take it: fewer than two tiles of rows
     // read b where it is, when a tile's row of b fills at least a cache line (narrower tiles
     // would fetch each line of b once per tile).
@@ -249,18 +249,18 @@ void packed_product(size_t m, size_t n, size_t p, const double *a, size_t lda, c
     if (direct) {
         tiles(m, n, p, a, lda, b, ldb, c, ldc, from_zero);
     } else {
-        blocks<max_depth>(m, n, p, a, lda, b, ldb, c, ldc, from_zero, depth_rule(machine));
+        blocks<max_depth>(m, n, p, a, lda, b, ldb, c, ldc, from_zero, depth_rule(machine()));
     }
 }
 
-void multiply(size_t m, size_t n, size_t p, const double *a, const double *b, double *c, const caches &machine) {
+void multiply(size_t m, size_t n, size_t p, const double *a, const double *b, double *c, cache_source machine) {
     packed_product<kProductDepth, product_depth>(m, n, p, a, n, b, p, c, p, true, machine);
 }
 
 // An empty product changes nothing: no tile is formed for it (a tile of no columns would be one
 // of a partial vector of no lanes).
 void multiply_add(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
-                  double *c, size_t ldc, const caches &machine) {
+                  double *c, size_t ldc, cache_source machine) {
     if (m != 0 && n != 0 && p != 0) {
         packed_product<kDepth, block_depth>(m, n, p, a, lda, b, ldb, c, ldc, false, machine);
     }

@@ -29,7 +29,7 @@ void scale(size_t n, double s, const double *x, double *out) {
     }
 }
 
-void multiply(size_t m, size_t n, size_t p, const double *a, const double *b, double *c, const caches &) {
+void multiply(size_t m, size_t n, size_t p, const double *a, const double *b, double *c, cache_source) {
     for (size_t i = 0; i < m; ++i) {
         for (size_t j = 0; j < p; ++j) {
             double s = 0.0;
@@ -42,7 +42,7 @@ void multiply(size_t m, size_t n, size_t p, const double *a, const double *b, do
 }
 
 void multiply_add(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b,
-                  size_t ldb, double *c, size_t ldc, const caches &) {
+                  size_t ldb, double *c, size_t ldc, cache_source) {
     for (size_t i = 0; i < m; ++i) {
         for (size_t j = 0; j < p; ++j) {
             double s = c[i * ldc + j];
@@ -146,7 +146,7 @@ void solve_upper(size_t n, size_t p, const double *u, size_t ldu, bool packed, d
 
 // The table's entry: the loops follow no cache.
 void solve_upper(size_t n, size_t p, const double *u, size_t ldu, bool packed, double *x, size_t ldx, size_t split,
-                 double *y, const caches &) {
+                 double *y, cache_source) {
     solve_upper(n, p, u, ldu, packed, x, ldx, split, y);
 }
 

@@ -111,13 +111,14 @@ bool strip_fits(size_t n, const caches &machine) {
 // to single columns; each strip stages its rows in y, one strip after another. The widest strip
 // whose rows the second-level cache keeps reads them fastest (docs/performance.md).
 void solve_upper(size_t n, size_t p, const double *u, size_t ldu, bool packed, double *x, size_t ldx, size_t split,
-                 double *y, const caches &machine) {
+                 double *y, cache_source source) {
     static_assert(kStripVectors * kLanes <= kSolveStripColumns, "a strip's staged rows fit the room in y");
     if (split > n) {
         split = n;
     }
     size_t c = 0;
     if constexpr (kStripVectors > 6) {
+        const caches machine = source();
         if (strip_fits<kStripVectors>(n, machine)) {
             c = solve_strips<kStripVectors>(c, n, p, u, ldu, packed, x, ldx, split, y);
         } else if (strip_fits<6>(n, machine)) {

@@ -55,12 +55,12 @@ TEST(MultiplyAdd, ContinuesTheSumsInBlocksOfKOnStridedViewsAtEveryLevel) {
         for (double &x : c0) x = value(rng);
         vec expected = c0;
         dorvane::levels::straightforward_level.multiply_add(s.m, s.n, s.p, a.data(), lda, b.data(), ldb,
-                                                       expected.data() + 1, ldc, dorvane::kernels::current_caches());
+                                                       expected.data() + 1, ldc, dorvane::kernels::current_caches);
         for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
             // One call over all of k, and the same sums continued over three consecutive blocks.
             vec whole = c0;
             dorvane::levels::level_tables[level]->multiply_add(s.m, s.n, s.p, a.data(), lda, b.data(), ldb, whole.data() + 1, ldc,
-                                                                dorvane::kernels::current_caches());
+                                                                dorvane::kernels::current_caches);
             EXPECT_TRUE(testing_support::same_values(expected, whole)) << "level " << level << ", n " << s.n;
             vec blocks = c0;
             const size_t k1 = s.n / 3, k2 = s.n - s.n / 4;
@@ -68,7 +68,7 @@ TEST(MultiplyAdd, ContinuesTheSumsInBlocksOfKOnStridedViewsAtEveryLevel) {
             for (int q = 0; q < 3; ++q) {
                 dorvane::levels::level_tables[level]->multiply_add(s.m, cuts[q + 1] - cuts[q], s.p, a.data() + cuts[q], lda,
                                              b.data() + cuts[q] * ldb, ldb, blocks.data() + 1, ldc,
-                                                                    dorvane::kernels::current_caches());
+                                                                    dorvane::kernels::current_caches);
             }
             EXPECT_TRUE(testing_support::same_values(expected, blocks)) << "level " << level << " in blocks, n " << s.n;
         }
@@ -172,7 +172,7 @@ TEST(SolveUpper, GivesTheColumnLoopsBitsPackedOrNotAndStagedOrNotAtEveryLevel) {
                     dorvane::levels::level_tables[level]->solve_upper(n, p, is_packed ? packed.data() : u.data(), n,
                                                                       is_packed, x.data() + 1, ldx, split,
                                                                       split < n ? y.data() : nullptr,
-                                                                      dorvane::kernels::current_caches());
+                                                                      dorvane::kernels::current_caches);
                     EXPECT_TRUE(testing_support::same_values(expected, x)) << where;
                     const vec margin(y.end() - 8, y.end());
                     EXPECT_TRUE(testing_support::same_values(testing_support::canaries(8), margin)) << where;
