@@ -287,24 +287,6 @@ caches ask_caches() {
     return caches_within_bounds(reported);
 }
 
-cache_geometry first_level_cache() {
-#if DORVANE_BUILD_CACHE_PRESETS
-    if (const caches *preset = preset_caches()) {
-        return preset->first;
-    }
-#endif
-    return unpacked_caches(machine_word()).first;
-}
-
-cache_geometry second_level_cache() {
-#if DORVANE_BUILD_CACHE_PRESETS
-    if (const caches *preset = preset_caches()) {
-        return preset->second;
-    }
-#endif
-    return unpacked_caches(machine_word()).second;
-}
-
 caches current_caches() {
 #if DORVANE_BUILD_CACHE_PRESETS
     if (const caches *preset = preset_caches()) {
@@ -312,6 +294,14 @@ caches current_caches() {
     }
 #endif
     return unpacked_caches(machine_word());
+}
+
+cache_geometry first_level_cache() {
+    return current_caches().first;
+}
+
+cache_geometry second_level_cache() {
+    return current_caches().second;
 }
 
 bool default_arithmetic() {

@@ -50,7 +50,7 @@ constexpr caches kDefaultCaches = {{size_t{32} << 10, 8, 64}, {size_t{1} << 20, 
 // machine's word. In the builds with cache presets, the calling thread's preset where it has one.
 cache_geometry first_level_cache();
 cache_geometry second_level_cache();
-// Both, as the kernels whose blocking follows the caches receive them.
+// Both: the source that the kernels whose blocking follows the caches ask (a cache_source).
 caches current_caches();
 
 // The caches as this CPU reports them, in bounds; the defaults where it does not answer. Three
