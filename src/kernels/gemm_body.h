@@ -89,44 +89,35 @@ void tile(size_t kc, const double *a, size_t lda, const double *b, size_t ldb, d
 
 using tile_fn = void (*)(size_t, const double *, size_t, const double *, size_t, double *, size_t, size_t);
 
-template <size_t rows, size_t vectors>
-tile_fn pick_partial(bool partial, bool from_zero) {
+// The tile of r rows and v vectors, partial or not in its last vector, starting from zero or not.
+template <size_t r, size_t v, bool partial, bool from_zero>
+constexpr tile_fn tile_entry() {
 #if defined(DORVANE_GEMM_OWN_FULL_TILE)
-    if constexpr (rows == kRows && vectors == kVectors) {
-        // The level's own full tile; only its partial form comes from the body.
-        if (!partial) {
-            return from_zero ? &own_full_tile<true> : &own_full_tile<false>;
-        }
-        return from_zero ? &tile<rows, vectors, true, true> : &tile<rows, vectors, true, false>;
+    if constexpr (r == kRows && v == kVectors && !partial) {
+        return &own_full_tile<from_zero>;  // the level's own full tile; its partial form is the body's
     }
 #endif
-    if (from_zero) {
-        return partial ? &tile<rows, vectors, true, true> : &tile<rows, vectors, false, true>;
-    }
-    return partial ? &tile<rows, vectors, true, false> : &tile<rows, vectors, false, false>;
+    return &tile<r, v, partial, from_zero>;
 }
 
+// Every tile of at most `rows` rows and `vectors` vectors, one entry per (rows, vectors, partial,
+// from zero), so that choosing one costs a load and no chain of tests.
 template <size_t rows, size_t vectors>
-tile_fn pick_vectors(size_t count, bool partial, bool from_zero) {
-    if constexpr (vectors > 1) {
-        if (count < vectors) {
-            return pick_vectors<rows, vectors - 1>(count, partial, from_zero);
-        }
-    }
-    (void)count;
-    return pick_partial<rows, vectors>(partial, from_zero);
-}
+struct tile_choice {
+    static constexpr size_t kEntries = rows * vectors * 4;
 
-// The tile of row_count <= rows rows and vector_count <= vectors vectors.
-template <size_t rows, size_t vectors>
-tile_fn pick_tile(size_t row_count, size_t vector_count, bool partial, bool from_zero) {
-    if constexpr (rows > 1) {
-        if (row_count < rows) {
-            return pick_tile<rows - 1, vectors>(row_count, vector_count, partial, from_zero);
-        }
+    template <size_t... e>
+    static constexpr std::array<tile_fn, kEntries> make(std::index_sequence<e...>) {
+        return {{tile_entry<e / (vectors * 4) + 1, e / 4 % vectors + 1, (e & 2) != 0, (e & 1) != 0>()...}};
     }
-    (void)row_count;
-    return pick_vectors<rows, vectors>(vector_count, partial, from_zero);
+    static constexpr std::array<tile_fn, kEntries> kTiles = make(std::make_index_sequence<kEntries>{});
+};
+
+// The tile of 1 <= row_count <= rows rows and 1 <= vector_count <= vectors vectors.
+template <size_t rows, size_t vectors>
+inline tile_fn pick_tile(size_t row_count, size_t vector_count, bool partial, bool from_zero) {
+    const size_t entry = ((row_count - 1) * vectors + (vector_count - 1)) * 4 + (partial ? 2 : 0) + (from_zero ? 1 : 0);
+    return tile_choice<rows, vectors>::kTiles[entry];
 }
 
 // Products narrower than one tile take tiles of kNarrowRows rows, as wide as fit the registers;
@@ -134,7 +125,7 @@ tile_fn pick_tile(size_t row_count, size_t vector_count, bool partial, bool from
 constexpr size_t kNarrowVectors = kShape.widest_fitting(kNarrowRows);
 
 // The tiles of a block of columns [0, p) of c, all rows, k over [0, kc).
-inline void tiles(size_t m, size_t kc, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
+__attribute__((always_inline)) inline void tiles(size_t m, size_t kc, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
                   double *c, size_t ldc, bool from_zero) {
     const size_t full_tiles = p / kTileWidth;
     const size_t rest = p - full_tiles * kTileWidth;

@@ -12,6 +12,7 @@
 
 #include <stddef.h>
 
+#include <array>
 #include <utility>
 
 #include "kernels/contract.h"

@@ -32,8 +32,7 @@ constexpr unsigned log2_of(size_t power_of_two) {
     return e;
 }
 
-// The fields of the word: shift and width of each (machine.h).
-constexpr unsigned kLevelShift = 0, kLevelBits = 3;
+// The fields of the word: shift and width of each (machine.h; the level's there).
 constexpr unsigned kWaysBits = 5, kSetsBits = 4, kLineBits = 2;
 constexpr unsigned kFirstShift = 3;    // ways, then sets, then line
 constexpr unsigned kSecondShift = 14;
@@ -217,10 +216,6 @@ isa clamp(isa level) {
 uint32_t pack_machine(int level, const caches &c) {
     return static_cast<uint32_t>(level + 1) << kLevelShift | pack_cache(c.first) << kFirstShift |
            pack_cache(c.second) << kSecondShift;
-}
-
-int unpacked_level(uint32_t word) {
-    return static_cast<int>(field(word, kLevelShift, kLevelBits)) - 1;
 }
 
 caches unpacked_caches(uint32_t word) {

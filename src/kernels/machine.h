@@ -84,8 +84,12 @@ cache_geometry within_bounds(const cache_geometry &reported, int level);
 //   bits 23-24  second level: log2 of the line bytes over kMinLineBytes
 //   bits 25-31  zero
 // A cache's bytes are ways * sets * line bytes; the bounds above keep every field in range.
+// The level's field is read on every kernel call, so it is read here, inline.
+constexpr unsigned kLevelShift = 0, kLevelBits = 3;
 uint32_t pack_machine(int level, const caches &c);
-int unpacked_level(uint32_t word);
+inline int unpacked_level(uint32_t word) {
+    return static_cast<int>((word >> kLevelShift) & ((1u << kLevelBits) - 1)) - 1;
+}
 caches unpacked_caches(uint32_t word);
 
 // The word as the process keeps it, 0 until some call has asked. Asking costs a trip to the
