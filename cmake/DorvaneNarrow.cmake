@@ -3,7 +3,7 @@
 # libdorvane.so and every test build but the straightforward reference) compile the kernels of
 # 32-bit x86 in place of their own: the register tiles, strip widths and narrow-row rules chosen
 # for 8 vector registers, the AVX-512 product's multiplies in inline assembly without its
-# assembly tile (src/kernels/machine.h, DORVANE_WIDE_REGISTERS). The compiler is held to the
+# assembly tile (src/kernels/contract.h, DORVANE_WIDE_REGISTERS). The compiler is held to the
 # registers that 32-bit x86 has: xmm8-xmm31 (and so ymm and zmm 8-31) and r10-r15 are never
 # allocated, which leaves 8 vector registers and 9 general ones (rax, rbx, rcx, rdx, rsi, rdi,
 # rbp, r8, r9; the argument registers stay free, the calling convention needs them). 32-bit

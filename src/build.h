@@ -40,10 +40,6 @@ constexpr bool kStraightforward = DORVANE_BUILD_STRAIGHTFORWARD != 0;
 // The build whose kernel level each thread may cap, so that one process tests every level.
 constexpr bool kLevelCap = DORVANE_BUILD_LEVEL_CAP != 0;
 
-// The builds whose cache geometry each thread may choose from presets (kernels::preset_caches()),
-// so that one process runs the blocking of every geometry.
-constexpr bool kCachePresets = DORVANE_BUILD_CACHE_PRESETS != 0;
-
 }  // namespace build
 DORVANE_NAMESPACE_END
 

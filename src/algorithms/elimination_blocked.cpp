@@ -67,8 +67,8 @@ static_assert(kWorkEntries * sizeof(double) + levels::shapes::kUpdateStackBytes 
 // with the factor its step computed.
 constexpr size_t kDeepPanel = 256;
 // The rows below a deep panel take its combinations about kFactorRows at a time, one call of the
-// product each (whose strips of c are as tall): the count of rows per call that ran fastest
-// (docs/performance.md), cut to whole register tiles of the level that runs (factor_rows()).
+// product each: the count of rows per call that ran fastest (docs/performance.md), cut to whole
+// register tiles of the level that runs (factor_rows()).
 constexpr size_t kFactorRows = 512;
 
 size_t factor_rows() {
@@ -567,7 +567,7 @@ int32_t eliminate_with(const pivoted_rows &rows, lower_part lower, double *work,
     const size_t panel = in_place || work_entries >= kDeepWorkEntries ? kDeepPanel : kPanel;
     const eliminator delayed(rows, factor_tile{in_place ? nullptr : work, panel, work_entries / panel},
                              kernels::default_arithmetic());
-    const staging_area area{{kernels::first_level_cache(), kernels::second_level_cache()}, work, work_entries, kStrip};
+    const staging_area area{kernels::current_caches(), work, work_entries, kStrip};
     const kernels::first_column factor_column =
         in_place ? kernels::first_column::factor : kernels::first_column::kept;
     bool used[kDeepPanel];
@@ -640,11 +640,11 @@ __attribute__((noinline)) int32_t eliminate_in_area(const pivoted_rows &rows, lo
 }  // namespace
 
 // `lower` is what the caller allows below the diagonal, not what it asks for: residues are always
-// allowed. The small work area keeps the factors in place where scratch is allowed (no tile of
-// factors, no residues). The larger work area, where it fits, takes the factors to its tile for
-// every elimination, the determinant's too, because that was measured as fast or faster than in
-// place at its orders (docs/performance.md); the residues it then leaves below the diagonal are
-// scratch to the determinant like the factors.
+// allowed. The small work area keeps the factors in place where scratch is allowed and there is no
+// companion (no tile of factors, no residues). The larger work area, where it fits, takes the
+// factors to its tile for every elimination, the determinant's too, because that was measured as
+// fast or faster than in place at its orders (docs/performance.md); the residues it then leaves
+// below the diagonal are scratch to the determinant like the factors.
 int32_t eliminate(const pivoted_rows &rows, lower_part lower, companion_form companion) {
     if (rows.n >= kDeepFrom && work_area_limit() >= kDeepWorkEntries * sizeof(double)) {
         return eliminate_in_area<kDeepWorkEntries>(rows, lower_part::residues, companion);

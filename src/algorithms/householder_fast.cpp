@@ -79,7 +79,7 @@ void form_trailing_reflector(size_t mk, const double *vk, double f, double *hk) 
 class fast_reduction {
 public:
     fast_reduction(const householder_outputs &out, double *w0, double *w1)
-        : out_(out), m_(out.m), n_(out.n), width_(out.n + out.m), h_(out.q), r_(out.r), v_(out.v), current_(w0),
+        : m_(out.m), n_(out.n), width_(out.n + out.m), h_(out.q), r_(out.r), v_(out.v), current_(w0),
           other_(w1) {}
 
     int32_t run(const double *operand) {
@@ -176,10 +176,9 @@ private:
                 copy_entries(r_ + i * n_, current_ + i * width_, n_);
             }
         }
-        return straightforward::reduce(out_, k, p);
+        return straightforward::reduce(householder_outputs{m_, n_, h_, r_, v_}, k, p);
     }
 
-    householder_outputs out_;
     size_t m_;
     size_t n_;
     size_t width_;

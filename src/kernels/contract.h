@@ -7,8 +7,9 @@
 //
 // The kernel levels are compiled once per toolchain and flag set (the library dorvane_kernels,
 // cmake/DorvaneBuilds.cmake) and linked into every build of the library, the shipped one and the
-// test builds alike: nothing here depends on which build includes it. What a build chooses at run
-// time (the caches it blocks for, the level it runs) reaches the kernels as values.
+// test builds alike: nothing here depends on which build includes it, save the narrow register file
+// (below), which one configuration gives its fast builds and their kernels together. What a build
+// chooses at run time (the caches it blocks for, the level it runs) reaches the kernels as values.
 #ifndef DORVANE_KERNELS_CONTRACT_H
 #define DORVANE_KERNELS_CONTRACT_H
 
@@ -89,7 +90,8 @@ struct caches {
 // of `lanes` doubles each; each step of k loads one row of b (`vectors` registers) and, unless the
 // level's multiplies broadcast a(i, k) from memory, one broadcast register; one more register holds
 // a product on its way to its sum. Every tile that a level compiles keeps its sums in registers
-// (tile_fits), the edge tiles included.
+// (tile_fits), the edge tiles included, on the architectures that the level's shape is written for
+// (shapes::generic).
 struct shape {
     size_t lanes;            // doubles per vector register
     size_t registers;        // vector registers the kernels are compiled for
@@ -133,7 +135,9 @@ namespace shapes {
 // One sum at a time, as the loops read.
 constexpr shape straightforward = {1, 8, false, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1};
 
-// 16 vector registers or more on every architecture the generic level serves.
+// 16 vector registers or more where the generic level is the fastest built (64-bit ARM, and x86-64
+// under the tests' cap). On 32-bit x86 it runs only under that cap, and its sums may spill there:
+// a cost in speed, never in a bit.
 constexpr shape generic = {2, 16, false, 4, 2, 4, 128, 128, 32, 0, 128, 8, 32};
 
 #if defined(DORVANE_WIDE_REGISTERS)

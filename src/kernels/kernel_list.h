@@ -8,7 +8,7 @@
 // From this list come the slots of the `table` type (contract.h) and each level's table
 // (level_table.h). The algorithms call the plain names (kernels.h), defined in dispatch.cpp, which
 // checks each kernel's precondition in the test builds and picks the level of the call. A new
-// kernel is one entry here, its plain name in kernels.h and dispatch.cpp, and one function of
+// kernel is one entry here, its plain name in dispatch.cpp, and one function of
 // that name in each level's namespace (most of them in a shared body, *_body.h).
 //
 // No include guard: the includer defines both macros, includes this file, and undefines them.
