@@ -135,9 +135,9 @@ namespace shapes {
 // One sum at a time, as the loops read.
 constexpr shape straightforward = {1, 8, false, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1};
 
-// 16 vector registers or more where the generic level is the fastest built (64-bit ARM, and x86-64
-// under the tests' cap). On 32-bit x86 it runs only under that cap, and its sums may spill there:
-// a cost in speed, never in a bit.
+// 16 vector registers or more on 64-bit ARM, where it is the fast level, and on x86-64, where it
+// runs under the tests' cap. On 32-bit x86 and in the narrow build (8 vector registers) it too runs
+// only under that cap, and its sums may spill there: a cost in speed, never in a bit.
 constexpr shape generic = {2, 16, false, 4, 2, 4, 128, 128, 32, 0, 128, 8, 32};
 
 #if defined(DORVANE_WIDE_REGISTERS)

@@ -116,8 +116,8 @@ struct tile_choice {
 // The tile of 1 <= row_count <= rows rows and 1 <= vector_count <= vectors vectors.
 template <size_t rows, size_t vectors>
 inline tile_fn pick_tile(size_t row_count, size_t vector_count, bool partial, bool from_zero) {
-    const size_t entry = ((row_count - 1) * vectors + (vector_count - 1)) * 4 + (partial ? 2 : 0) + (from_zero ? 1 : 0);
-    return tile_choice<rows, vectors>::kTiles[entry];
+    const size_t shape_entry = (row_count - 1) * vectors + (vector_count - 1);
+    return tile_choice<rows, vectors>::kTiles[shape_entry * 4 + (partial ? 2 : 0) + (from_zero ? 1 : 0)];
 }
 
 // Products narrower than one tile take tiles of kNarrowRows rows, as wide as fit the registers;
@@ -125,8 +125,8 @@ inline tile_fn pick_tile(size_t row_count, size_t vector_count, bool partial, bo
 constexpr size_t kNarrowVectors = kShape.widest_fitting(kNarrowRows);
 
 // The tiles of a block of columns [0, p) of c, all rows, k over [0, kc).
-__attribute__((always_inline)) inline void tiles(size_t m, size_t kc, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
-                  double *c, size_t ldc, bool from_zero) {
+__attribute__((always_inline)) inline void tiles(size_t m, size_t kc, size_t p, const double *a, size_t lda,
+                                                 const double *b, size_t ldb, double *c, size_t ldc, bool from_zero) {
     const size_t full_tiles = p / kTileWidth;
     const size_t rest = p - full_tiles * kTileWidth;
     const size_t rest_vectors = (rest + kLanes - 1) / kLanes;
