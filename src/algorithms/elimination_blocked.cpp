@@ -85,6 +85,10 @@ size_t factor_rows() {
 constexpr size_t kDeepRowTile = 192;
 constexpr size_t kDeepWorkEntries = kDeepRowTile * kDeepPanel;
 constexpr size_t kDeepFrom = 1024;
+// Where the room holds a product's packed block beside the deep area as well, the delayed updates
+// take one (multiply_add_deep): blocks of b as deep as the panel, so that each entry of c is
+// loaded and stored once per panel, not once per update's depth.
+constexpr size_t kDeepUpdateBytes = kDeepWorkEntries * sizeof(double) + levels::shapes::kKernelStackBytes;
 // Runs of used steps are separated by unused ones: a panel of kDeepPanel steps has at most
 // kDeepPanel / 2 of them.
 constexpr size_t kMaxRuns = kDeepPanel / 2;
@@ -265,6 +269,7 @@ struct factor_tile {
     double *f;
     size_t panel;  // the steps of a panel
     size_t rows;   // the rows of the tile
+    kernels::update_depth depth;  // of the delayed updates' packed blocks
 };
 
 // Steps first .. last - 1 of a panel, or of a block or a strip within it: used[s - first] tells
@@ -299,6 +304,7 @@ public:
           f_(tile.f),
           panel_(tile.panel),
           tile_rows_(tile.rows),
+          depth_(tile.depth),
           sparse_companion_(m_ != 0 && default_arithmetic && without_negative_zero_or_nan(c_, n_ * m_)) {}
 
     bool in_place() const { return f_ == nullptr; }
@@ -455,17 +461,17 @@ private:
             const size_t e = steps.bounds[q][1];
             const double *fs = &f[s - steps.first];
             if (from < to) {
-                kernels::multiply_add(rows, e - s, to - from, fs, ldf, &r_[s * n_ + from], n_,
-                                      &r_[k0 * n_ + from], n_);
+                kernels::multiply_add(rows, e - s, to - from, fs, ldf, &r_[s * n_ + from], n_, &r_[k0 * n_ + from], n_,
+                                      depth_);
             }
             if (restricted) {
                 for (size_t t = 0; t < spans->count; ++t) {
                     const size_t j0 = spans->bounds[t][0];
                     kernels::multiply_add(rows, e - s, spans->bounds[t][1] - j0, fs, ldf, &c_[s * m_ + j0], m_,
-                                          &c_[k0 * m_ + j0], m_);
+                                          &c_[k0 * m_ + j0], m_, depth_);
                 }
             } else if (companion && m_ != 0) {
-                kernels::multiply_add(rows, e - s, m_, fs, ldf, &c_[s * m_], m_, &c_[k0 * m_], m_);
+                kernels::multiply_add(rows, e - s, m_, fs, ldf, &c_[s * m_], m_, &c_[k0 * m_], m_, depth_);
             }
         }
         return finite;
@@ -478,6 +484,7 @@ private:
     double *f_;
     size_t panel_;
     size_t tile_rows_;
+    kernels::update_depth depth_;
     bool sparse_companion_;
 };
 
@@ -559,13 +566,13 @@ size_t strip_steps(const pivoted_rows &rows, const strip_columns &c, kernels::fi
 // keeps the companion (the identity, square) in pivot order until the end. With lower_part::scratch
 // and no companion, the factors stay in place below the diagonal.
 int32_t eliminate_with(const pivoted_rows &rows, lower_part lower, double *work, size_t work_entries,
-                       column_order *order) {
+                       kernels::update_depth depth, column_order *order) {
     const size_t n = rows.n;
     const size_t m = rows.companion != nullptr ? rows.companion_cols : 0;
     const bool in_place = lower == lower_part::scratch && m == 0;
     double *r = rows.mat;
     const size_t panel = in_place || work_entries >= kDeepWorkEntries ? kDeepPanel : kPanel;
-    const eliminator delayed(rows, factor_tile{in_place ? nullptr : work, panel, work_entries / panel},
+    const eliminator delayed(rows, factor_tile{in_place ? nullptr : work, panel, work_entries / panel, depth},
                              kernels::default_arithmetic());
     const staging_area area{kernels::current_caches(), work, work_entries, kStrip};
     const kernels::first_column factor_column =
@@ -627,14 +634,14 @@ int32_t eliminate_with(const pivoted_rows &rows, lower_part lower, double *work,
 // pivot order (column_order).
 template <size_t kEntries>
 __attribute__((noinline)) int32_t eliminate_in_area(const pivoted_rows &rows, lower_part lower,
-                                                    companion_form companion) {
+                                                    companion_form companion, kernels::update_depth depth) {
     alignas(64) double work[kEntries];
     if (companion == companion_form::identity && rows.companion != nullptr && rows.companion_cols == rows.n &&
         rows.n != 0) {
         column_order order(rows.companion, rows.n);
-        return eliminate_with(rows, lower, work, kEntries, &order);
+        return eliminate_with(rows, lower, work, kEntries, depth, &order);
     }
-    return eliminate_with(rows, lower, work, kEntries, nullptr);
+    return eliminate_with(rows, lower, work, kEntries, depth, nullptr);
 }
 
 }  // namespace
@@ -646,10 +653,13 @@ __attribute__((noinline)) int32_t eliminate_in_area(const pivoted_rows &rows, lo
 // fast or faster than in place at its orders (docs/performance.md); the residues it then leaves
 // below the diagonal are scratch to the determinant like the factors.
 int32_t eliminate(const pivoted_rows &rows, lower_part lower, companion_form companion) {
-    if (rows.n >= kDeepFrom && work_area_limit() >= kDeepWorkEntries * sizeof(double)) {
-        return eliminate_in_area<kDeepWorkEntries>(rows, lower_part::residues, companion);
+    const size_t room = rows.n >= kDeepFrom ? work_area_limit() : 0;
+    if (room >= kDeepWorkEntries * sizeof(double)) {
+        const kernels::update_depth depth =
+            room >= kDeepUpdateBytes ? kernels::update_depth::deep : kernels::update_depth::within_budget;
+        return eliminate_in_area<kDeepWorkEntries>(rows, lower_part::residues, companion, depth);
     }
-    return eliminate_in_area<kWorkEntries>(rows, lower, companion);
+    return eliminate_in_area<kWorkEntries>(rows, lower, companion, kernels::update_depth::within_budget);
 }
 
 }  // namespace fast

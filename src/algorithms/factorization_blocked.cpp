@@ -128,8 +128,8 @@ struct block_store {
 // part. Every element holds its running sum s, from +0.0, until it is finished.
 class row_block {
 public:
-    row_block(size_t n, size_t j0, const block_store &s, const double *a, double *r)
-        : n_(n), j0_(j0), rows_(s.rows), end_(j0 + s.rows), s_(s), a_(a), r_(r) {}
+    row_block(size_t n, size_t j0, const block_store &s, const double *a, double *r, kernels::update_depth depth)
+        : n_(n), j0_(j0), rows_(s.rows), end_(j0 + s.rows), s_(s), a_(a), r_(r), depth_(depth) {}
 
     // Columns [0, j0): the L part left of the block; every divisor there is known non-zero.
     void left_part() const {
@@ -193,7 +193,7 @@ public:
                     c[t * ldc + k] = 0.0;
                 }
             }
-            kernels::multiply_add(rows, j0_, width, r_ + j0_ * n_, n_, r_ + k0, n_, c, ldc);
+            kernels::multiply_add(rows, j0_, width, r_ + j0_ * n_, n_, r_ + k0, n_, c, ldc, depth_);
             for (size_t t = 0; t < rows; ++t) {
                 double *row = c + t * ldc;
                 const double *lrow = r_ + (j0_ + t) * n_;
@@ -263,7 +263,7 @@ private:
         s_.each_piece(c0, c1, [&](size_t o, size_t o1) {
             s_.each_piece(0, k, [&](size_t i, size_t i1) {
                 kernels::multiply_add(rows_, i1 - i, o1 - o, s_.at(0, i), s_.ld, r_ + i * n_ + o, n_, s_.at(0, o),
-                                      s_.ld);
+                                      s_.ld, depth_);
             });
         });
     }
@@ -275,12 +275,13 @@ private:
     block_store s_;
     const double *a_;
     double *r_;
+    kernels::update_depth depth_;
 };
 
 // Columns [from, to) of the U part of rows 0 .. rows-1, whose L parts are finished, as are their
 // U parts left of `from` (from >= rows): in the result, which is apart from the operand, a group
 // of rows at a time.
-void extend(size_t n, size_t rows, size_t from, size_t to, const double *a, double *r) {
+void extend(size_t n, size_t rows, size_t from, size_t to, const double *a, double *r, kernels::update_depth depth) {
     if (from >= to) {
         return;
     }
@@ -292,12 +293,13 @@ void extend(size_t n, size_t rows, size_t from, size_t to, const double *a, doub
     }
     for (size_t g = 0; g < rows; g += kExtendRows) {
         const size_t end = rows - g < kExtendRows ? rows : g + kExtendRows;
-        kernels::multiply_add(end - g, g, width, r + g * n, n, r + from, n, r + g * n + from, n);
+        kernels::multiply_add(end - g, g, width, r + g * n, n, r + from, n, r + g * n + from, n, depth);
         // Within the group, kRowMultiple rows at a time: the terms of the group's rows above them
         // in one product, then those among them row by row.
         for (size_t h = g; h < end; h += kRowMultiple) {
             const size_t h1 = end - h < kRowMultiple ? end : h + kRowMultiple;
-            kernels::multiply_add(h1 - h, h - g, width, r + h * n + g, n, r + g * n + from, n, r + h * n + from, n);
+            kernels::multiply_add(h1 - h, h - g, width, r + h * n + g, n, r + g * n + from, n, r + h * n + from, n,
+                                  depth);
             for (size_t t = h; t < h1; ++t) {
                 double *row = r + t * n + from;
                 for (size_t i = h; i < t; ++i) {
@@ -352,7 +354,8 @@ size_t spare_rows(size_t n, size_t j0, size_t k) {
 // the tile.
 class in_place {
 public:
-    in_place(size_t n, double *r, double *w, size_t entries) : n_(n), r_(r), w_(w), entries_(entries) {}
+    in_place(size_t n, double *r, double *w, size_t entries, kernels::update_depth depth)
+        : n_(n), r_(r), w_(w), entries_(entries), depth_(depth) {}
 
     // The rest from row j0 on, row by row (the straightforward factorization).
     int32_t straightforward_from(size_t j0) const { return straightforward::factorize(n_, j0, r_, r_); }
@@ -367,12 +370,14 @@ public:
     double *right_tile() const { return w_; }
     size_t tile_entries() const { return entries_; }
     void after_zero_divisor(size_t) const {}
+    kernels::update_depth depth() const { return depth_; }
 
 private:
     size_t n_;
     double *r_;
     double *w_;
     size_t entries_;
+    kernels::update_depth depth_;
 };
 
 // Where the blocks go with the result apart from the operand: rows 0 .. j0-1 are finished up to
@@ -380,12 +385,13 @@ private:
 // A block goes there when more of its rows fit than in the tile.
 class apart {
 public:
-    apart(size_t n, const double *a, double *r, double *w) : n_(n), a_(a), r_(r), w_(w) {}
+    apart(size_t n, const double *a, double *r, double *w, kernels::update_depth depth)
+        : n_(n), a_(a), r_(r), w_(w), depth_(depth) {}
 
     // The rest from row j0 on, row by row (the straightforward factorization), after the finished
     // rows' U part.
     int32_t straightforward_from(size_t j0) const {
-        extend(n_, j0, k_, n_, a_, r_);
+        extend(n_, j0, k_, n_, a_, r_, depth_);
         return straightforward::factorize(n_, j0, a_, r_);
     }
     bool place(size_t j0, block_store *s) {
@@ -398,7 +404,7 @@ public:
         if (spare > rows || (j0 == kFirstRows && spare == kFirstRows)) {
             rows = spare;
             const size_t from = k_ > j0 + rows ? k_ : j0 + rows;
-            extend(n_, j0, k_, from, a_, r_);
+            extend(n_, j0, k_, from, a_, r_, depth_);
             k_ = from;
             *s = block_store::spare(r_, n_, k_, rows);
         } else if (rows == 0) {
@@ -407,7 +413,7 @@ public:
             // Past the middle the spare room only shrinks: the U part of the finished rows is
             // computed to the end at once, wide, and each later block then computes its own.
             const size_t from = 2 * j0 >= n_ ? n_ : j0 + rows;
-            extend(n_, j0, k_, from, a_, r_);
+            extend(n_, j0, k_, from, a_, r_, depth_);
             k_ = from;
         }
         return true;
@@ -427,13 +433,15 @@ public:
     double *right_tile() const { return nullptr; }  // in the result itself
     size_t tile_entries() const { return kTileEntries; }
     // The U part of every finished row, the spare room included.
-    void after_zero_divisor(size_t finished) const { extend(n_, finished, k_, n_, a_, r_); }
+    void after_zero_divisor(size_t finished) const { extend(n_, finished, k_, n_, a_, r_, depth_); }
+    kernels::update_depth depth() const { return depth_; }
 
 private:
     size_t n_;
     const double *a_;
     double *r_;
     double *w_;
+    kernels::update_depth depth_;
     size_t k_ = 0;
 };
 
@@ -450,7 +458,7 @@ int32_t factorize_blocks(size_t n, const double *a, double *r, placement &where)
             return where.straightforward_from(j0);  // not one row fits the tile
         }
         const size_t rows = s.rows;
-        const row_block b(n, j0, s, a, r);
+        const row_block b(n, j0, s, a, r, where.depth());
         b.left_part();
         size_t ldw = 0;
         double *diagonal_tile = where.diagonal_tile(s, j0, &ldw);
@@ -475,33 +483,43 @@ int32_t factorize_blocks(size_t n, const double *a, double *r, placement &where)
 
 // In place with a tile of kEntries, a frame of its own.
 template <size_t kEntries>
-__attribute__((noinline)) int32_t factorize_in_place(size_t n, double *r) {
+__attribute__((noinline)) int32_t factorize_in_place(size_t n, double *r, kernels::update_depth depth) {
     alignas(64) double w[kEntries];
-    in_place where(n, r, w, kEntries);
+    in_place where(n, r, w, kEntries, depth);
     return factorize_blocks(n, r, r, where);
 }
 
 // Apart from the operand, with the tile of kTileEntries, a frame of its own.
-__attribute__((noinline)) int32_t factorize_apart(size_t n, const double *a, double *r) {
+__attribute__((noinline)) int32_t factorize_apart(size_t n, const double *a, double *r, kernels::update_depth depth) {
     alignas(64) double w[kTileEntries];
-    apart where(n, a, r, w);
+    apart where(n, a, r, w, depth);
     return factorize_blocks(n, a, r, where);
+}
+
+// The updates take a product's packed block (deep) where the room beyond the budget holds it
+// besides `area` bytes of tile there.
+kernels::update_depth depth_beside(size_t area, size_t room) {
+    return room >= area + levels::shapes::kKernelStackBytes ? kernels::update_depth::deep
+                                                            : kernels::update_depth::within_budget;
 }
 
 }  // namespace
 
+// The ample tile takes all the room a call may have beyond its budget; the roomy one leaves
+// room for deep updates beside it where the thread has enough.
 int32_t factorize(size_t n, const double *a, double *r) {
     if (a == r) {
         const size_t room = n >= kRoomyFrom ? work_area_limit() : 0;
         if (room >= kAmpleTileEntries * sizeof(double)) {
-            return factorize_in_place<kAmpleTileEntries>(n, r);
+            return factorize_in_place<kAmpleTileEntries>(n, r, kernels::update_depth::within_budget);
         }
         if (room >= kRoomyTileEntries * sizeof(double)) {
-            return factorize_in_place<kRoomyTileEntries>(n, r);
+            return factorize_in_place<kRoomyTileEntries>(n, r, depth_beside(kRoomyTileEntries * sizeof(double), room));
         }
-        return factorize_in_place<kTileEntries>(n, r);
+        return factorize_in_place<kTileEntries>(n, r, kernels::update_depth::within_budget);
     }
-    return factorize_apart(n, a, r);
+    // Apart, the tile is within the budget: the deep updates' block is all it takes beyond.
+    return factorize_apart(n, a, r, depth_beside(0, work_area_limit()));
 }
 
 }  // namespace fast

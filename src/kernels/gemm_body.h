@@ -256,3 +256,10 @@ void multiply_add(size_t m, size_t n, size_t p, const double *a, size_t lda, con
         packed_product<kDepth, block_depth>(m, n, p, a, lda, b, ldb, c, ldc, false, machine);
     }
 }
+
+void multiply_add_deep(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
+                       double *c, size_t ldc, cache_source machine) {
+    if (m != 0 && n != 0 && p != 0) {
+        packed_product<kProductDepth, product_depth>(m, n, p, a, lda, b, ldb, c, ldc, false, machine);
+    }
+}

@@ -35,6 +35,13 @@ DORVANE_KERNEL_WITH_CACHES(multiply, (size_t m, size_t n, size_t p, const double
 DORVANE_KERNEL_WITH_CACHES(multiply_add, (size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb, double *c,
                 size_t ldc))
 
+// multiply_add, its blocks of b as deep as a product's (a stack area of the level's
+// shape.product_stack_bytes(), not shape.update_stack_bytes()), so that each element of c is
+// loaded and stored fewer times over the same k. For callers that know their thread's room
+// holds that area beside their own.
+DORVANE_KERNEL_WITH_CACHES(multiply_add_deep, (size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
+                double *c, size_t ldc))
+
 // dst = transpose of the n x n matrix src (distinct buffers); transpose_in_place exchanges
 // (i, k) with (k, i) for every k > i. Values move bit for bit. Below 8 rows (32 in place) the
 // plain loops run.

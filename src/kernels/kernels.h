@@ -53,6 +53,20 @@ isa active_isa();
 #undef DORVANE_KERNEL_WITH_CACHES
 #undef DORVANE_KERNEL
 
+// How deep an update's packed blocks of b may be: an update's, within the stack budget, or a
+// product's, where the caller knows that its thread's room holds that block beside its own areas
+// (multiply_add_deep). The bits are the same either way.
+enum class update_depth : unsigned char { within_budget, deep };
+
+inline void multiply_add(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
+                         double *c, size_t ldc, update_depth depth) {
+    if (depth == update_depth::deep) {
+        multiply_add_deep(m, n, p, a, lda, b, ldb, c, ldc);
+    } else {
+        multiply_add(m, n, p, a, lda, b, ldb, c, ldc);
+    }
+}
+
 // The table of the level that this call runs at (active_isa()), and its shape.
 const table &active_table();
 inline const shape &active_shape() {

@@ -54,6 +54,12 @@ void multiply_add(size_t m, size_t n, size_t p, const double *a, size_t lda, con
     }
 }
 
+// Nothing here is blocked: the deep update is the update.
+void multiply_add_deep(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
+                       double *c, size_t ldc, cache_source machine) {
+    multiply_add(m, n, p, a, lda, b, ldb, c, ldc, machine);
+}
+
 void transpose_copy(size_t n, const double *src, double *dst) {
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = 0; j < n; ++j) {

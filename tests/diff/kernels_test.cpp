@@ -44,7 +44,10 @@ TEST(MultiplyAdd, ContinuesTheSumsInBlocksOfKOnStridedViewsAtEveryLevel) {
     struct shape {
         size_t m, n, p;
     };
-    const shape shapes[] = {{1, 1, 1}, {3, 5, 7}, {7, 33, 9}, {6, 64, 32}, {13, 300, 41}, {70, 90, 66}, {9, 700, 100}};
+    // From a single element to products that pack b in several blocks of k, as deep as an
+    // update's and as a product's (20 x 600 x 70).
+    const shape shapes[] = {{1, 1, 1},    {3, 5, 7},      {7, 33, 9},     {6, 64, 32},
+                            {13, 300, 41}, {70, 90, 66},   {9, 700, 100},  {20, 600, 70}};
     for (const shape &s : shapes) {
         // Views inside larger matrices: strides beyond the widths, margins around every view.
         const size_t lda = s.n + 3, ldb = s.p + 5, ldc = s.p + 2;
@@ -57,20 +60,25 @@ TEST(MultiplyAdd, ContinuesTheSumsInBlocksOfKOnStridedViewsAtEveryLevel) {
         dorvane::levels::straightforward_level.multiply_add(s.m, s.n, s.p, a.data(), lda, b.data(), ldb,
                                                        expected.data() + 1, ldc, dorvane::kernels::current_caches);
         for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
-            // One call over all of k, and the same sums continued over three consecutive blocks.
-            vec whole = c0;
-            dorvane::levels::level_tables[level]->multiply_add(s.m, s.n, s.p, a.data(), lda, b.data(), ldb, whole.data() + 1, ldc,
-                                                                dorvane::kernels::current_caches);
-            EXPECT_TRUE(testing_support::same_values(expected, whole)) << "level " << level << ", n " << s.n;
-            vec blocks = c0;
-            const size_t k1 = s.n / 3, k2 = s.n - s.n / 4;
-            const size_t cuts[] = {0, k1, k2, s.n};
-            for (int q = 0; q < 3; ++q) {
-                dorvane::levels::level_tables[level]->multiply_add(s.m, cuts[q + 1] - cuts[q], s.p, a.data() + cuts[q], lda,
-                                             b.data() + cuts[q] * ldb, ldb, blocks.data() + 1, ldc,
-                                                                    dorvane::kernels::current_caches);
+            // The update and the deep update (blocks of b as deep as a product's), each over all
+            // of k at once and continued over three consecutive blocks.
+            const dorvane::levels::table &t = *dorvane::levels::level_tables[level];
+            for (const auto update : {t.multiply_add, t.multiply_add_deep}) {
+                const char *name = update == t.multiply_add ? "multiply_add" : "multiply_add_deep";
+                vec whole = c0;
+                update(s.m, s.n, s.p, a.data(), lda, b.data(), ldb, whole.data() + 1, ldc,
+                       dorvane::kernels::current_caches);
+                EXPECT_TRUE(testing_support::same_values(expected, whole)) << name << ", level " << level << ", n " << s.n;
+                vec blocks = c0;
+                const size_t k1 = s.n / 3, k2 = s.n - s.n / 4;
+                const size_t cuts[] = {0, k1, k2, s.n};
+                for (int q = 0; q < 3; ++q) {
+                    update(s.m, cuts[q + 1] - cuts[q], s.p, a.data() + cuts[q], lda, b.data() + cuts[q] * ldb, ldb,
+                           blocks.data() + 1, ldc, dorvane::kernels::current_caches);
+                }
+                EXPECT_TRUE(testing_support::same_values(expected, blocks))
+                    << name << ", level " << level << " in blocks, n " << s.n;
             }
-            EXPECT_TRUE(testing_support::same_values(expected, blocks)) << "level " << level << " in blocks, n " << s.n;
         }
     }
 }
