@@ -46,7 +46,7 @@ constexpr size_t kUnblockedTail = 64;
 constexpr size_t kRowTile = 96;
 // The stack area of one elimination, 48 KiB: a row tile's factors while delayed updates run, and
 // between them a strip's columns of the rows below (768 rows of 8 columns, 1024 of 6, 1536 of
-// 4). With the product's packing buffer (up to 32 KiB at the SSE2 and generic levels) the call
+// 4). With the product's packing buffer (up to 32 KiB: at the SSE2, generic and AVX-512 levels) the call
 // stays within the stack budget (docs/stack.md).
 constexpr size_t kWorkEntries = 6144;
 static_assert(kRowTile * kPanel <= kWorkEntries, "a row tile's factors fit the work area");

@@ -145,7 +145,7 @@ constexpr shape sse2 = {2, 16, false, 4, 2, 4, 128, 128, 32, 0, 128, 8, 32};
 constexpr shape avx2 = {4, 16, false, 6, 2, 6, 64, 64, 32, size_t{16} << 10, 510, 8, 32};
 // 6 x 4 sums of 32 registers; products narrower than one tile take 8-row tiles, up to the width
 // that fits (3 vectors).
-constexpr shape avx512 = {8, 32, true, 6, 4, 8, 64, 256, 32, size_t{16} << 10, 510, 8, 64};
+constexpr shape avx512 = {8, 32, true, 6, 4, 8, 128, 256, 32, size_t{16} << 10, 510, 8, 64};
 #else
 // Of 8 vector registers: 2 x 2 sums, a row of b, a broadcast and a product; at AVX-512, 6 x 1
 // sums (each step loads one vector of b for six multiplies that broadcast from memory).

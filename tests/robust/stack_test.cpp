@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, StackPeak, ::testing::ValuesIn(robust::oper
 
 #if defined(DORVANE_TEST_CACHE_PRESETS)
 // The stack areas follow the kernels' level (the packing buffer of the eliminations' and the
-// factorization's updates: 32 KiB at the SSE2 and generic levels, 16 KiB above them) and the
+// factorization's updates: 32 KiB at the SSE2, generic and AVX-512 levels, 16 KiB at AVX2) and the
 // blocking follows the cache geometry, so the budget holds at every level that this CPU runs under
 // every preset: the same cases on the fast test build, one test per operation and level, each
 // case under each preset. At the CPU's highest level, the presets other than the machine's (the
