@@ -518,8 +518,9 @@ int32_t factorize(size_t n, const double *a, double *r) {
         }
         return factorize_in_place<kTileEntries>(n, r, kernels::update_depth::within_budget);
     }
-    // Apart, the tile is within the budget: the deep updates' block is all it takes beyond.
-    return factorize_apart(n, a, r, depth_beside(0, work_area_limit()));
+    // Apart, the tile is within the budget: the deep updates' block is all it takes beyond, asked
+    // for from the order where the in-place tiles are (a small call asks nothing of the system).
+    return factorize_apart(n, a, r, depth_beside(0, n >= kRoomyFrom ? work_area_limit() : 0));
 }
 
 }  // namespace fast
