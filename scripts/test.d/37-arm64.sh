@@ -23,7 +23,7 @@ export DORVANE_ROBUST_SMALL=1
 # several minutes each under qemu-aarch64. They run natively at every level, the generic one that
 # this build runs included; here the stack tests still compare those paths, order 1024, with the
 # budget's bit for bit (the first thread against threads of unknown room).
-large=(EliminationDifferential.DeepPanelsWhereTheStackHasRoom FactorizationDifferential.InPlaceTileSizedByTheRoom)
+large=(EliminationDifferential.DeepPanelsWhereTheStackHasRoom FactorizationDifferential.TileSizedByTheRoom)
 for test in "${large[@]}"; do
   echo "SKIPPED $test (tests/diff): orders 1024-1100 take minutes under qemu-aarch64; run natively"
 done

@@ -42,8 +42,11 @@ constexpr size_t kRowMultiple = levels::shapes::kTallestTile;
 // for later (it is computed a panel of columns at a time for all finished rows, `extend`), and
 // that part of the result, which nothing reads until then, holds the next block's uncertain
 // columns instead of the tile: in pieces of about the spare width (piece_width), so that blocks
-// of kSpareRows rows fit almost to the end. Pieces narrower than kMinPiece would cost more in
-// calls than they save.
+// of kSpareRows rows fit almost to the end. Pieces are whole product calls wide (kMinPiece =
+// kLeftColumnsPerCall): in narrower ones, every call on the block's L part would be split into
+// as many calls as pieces left of it, a number that grows with the square of the order, for
+// about a tenth of the time at order 2048 (docs/performance.md); a block the tile holds instead
+// is shorter and costs fewer calls.
 // kSpareRows is a multiple of kRowMultiple (whole register tiles) and of kLeftColumnsPerCall: the
 // first blocks, kFirstRows rows in the tile and then as many in the spare room, end on row
 // 2 * kFirstRows = kSpareRows, so that every later block of kSpareRows rows starts on a multiple
@@ -53,7 +56,7 @@ constexpr size_t kRowMultiple = levels::shapes::kTallestTile;
 // the block then needs too (apart::diagonal_tile).
 constexpr size_t kSpareRows = 96;
 constexpr size_t kFirstRows = kSpareRows / 2;
-constexpr size_t kMinPiece = 8;
+constexpr size_t kMinPiece = kLeftColumnsPerCall;
 static_assert(kSpareRows % kRowMultiple == 0 && kSpareRows % kLeftColumnsPerCall == 0 &&
                   kFirstRows % kRowMultiple == 0,
               "blocks of whole register tiles, on whole product calls");
@@ -64,7 +67,8 @@ constexpr size_t kExtendRows = 96;
 // In place, deep in a large matrix, few rows fit the tile with their columns [0, j0 + rows): one
 // at j0 = 4000. Where the thread's stack has room (stack_room.h), the tile is larger, of at most
 // half that room: kRoomyTileEntries (384 KiB: 12 rows at j0 = 4000) or kAmpleTileEntries (1 MiB,
-// 32 rows there), from order kRoomyFrom on, where the one-row blocks begin.
+// 32 rows there), from order kRoomyFrom on, where the one-row blocks begin. Apart, the last
+// blocks, below the spare room's end, take the roomy tile where the room holds it.
 constexpr size_t kRoomyTileEntries = 49152;
 constexpr size_t kAmpleTileEntries = 131072;
 constexpr size_t kRoomyFrom = 1024;
@@ -83,13 +87,10 @@ size_t tile_rows(size_t n, size_t j0, size_t entries = kTileEntries) {
     return rows;
 }
 
-// The width of the pieces of `spare` columns of spare room: cut to a multiple of
-// kLeftColumnsPerCall, or of kMinPiece when narrower, so that the products on a piece's columns
-// are whole register tiles (and whole vectors) wide.
-size_t piece_width(size_t spare) {
-    const size_t unit = spare >= kLeftColumnsPerCall ? kLeftColumnsPerCall : kMinPiece;
-    return spare / unit * unit;
-}
+// The width of the pieces of `spare` columns of spare room: cut to a multiple of kMinPiece, so
+// that the products on a piece's columns are whole register tiles (and whole vectors) wide; 0
+// when narrower.
+size_t piece_width(size_t spare) { return spare / kMinPiece * kMinPiece; }
 
 // Where a block's uncertain columns live: column c of block row t at
 // base + ((c / width) * rows + t) * ld + c % width, pieces of `width` columns one after another,
@@ -318,10 +319,10 @@ void extend(size_t n, size_t rows, size_t from, size_t to, const double *a, doub
 size_t spare_pieces(size_t j0, size_t rows, size_t width) { return (j0 + rows + width - 1) / width; }
 
 // Whether the diagonal block of a block of `rows` rows at j0 in pieces of `width` columns needs
-// spare room of its own: when it falls across two pieces and does not fit the tile. It then lies
-// in the `rows` rows below the pieces, in their first `rows` columns.
-bool diagonal_in_spare_room(size_t j0, size_t rows, size_t width) {
-    return j0 / width != (j0 + rows - 1) / width && rows * rows > kTileEntries;
+// spare room of its own: when it falls across two pieces and does not fit the tile of `entries`.
+// It then lies in the `rows` rows below the pieces, in their first `rows` columns.
+bool diagonal_in_spare_room(size_t j0, size_t rows, size_t width, size_t entries) {
+    return j0 / width != (j0 + rows - 1) / width && rows * rows > entries;
 }
 
 // The rows of a block at j0 whose uncertain columns fit in the spare part of the result, when
@@ -333,12 +334,12 @@ size_t next_spare_rows(size_t rows) {
     return rows > kRowMultiple ? (rows - 1) / kRowMultiple * kRowMultiple : rows - 1;
 }
 
-size_t spare_rows(size_t n, size_t j0, size_t k) {
+size_t spare_rows(size_t n, size_t j0, size_t k, size_t entries) {
     for (size_t rows = n - j0 < kSpareRows ? n - j0 : kSpareRows; rows > 0;) {
         const size_t from = k > j0 + rows ? k : j0 + rows;
         const size_t width = piece_width(n - from);
         if (width >= kMinPiece) {
-            const bool diagonal = diagonal_in_spare_room(j0, rows, width);
+            const bool diagonal = diagonal_in_spare_room(j0, rows, width, entries);
             const size_t needed = (spare_pieces(j0, rows, width) + (diagonal ? 1 : 0)) * rows;
             if (needed <= j0 && (!diagonal || width >= rows)) {
                 return rows;
@@ -382,11 +383,11 @@ private:
 
 // Where the blocks go with the result apart from the operand: rows 0 .. j0-1 are finished up to
 // column k of their U part, and the rest of their U part is spare room until `extend` computes it.
-// A block goes there when more of its rows fit than in the tile.
+// A block goes there when more of its rows fit than in the tile (of `entries`).
 class apart {
 public:
-    apart(size_t n, const double *a, double *r, double *w, kernels::update_depth depth)
-        : n_(n), a_(a), r_(r), w_(w), depth_(depth) {}
+    apart(size_t n, const double *a, double *r, double *w, size_t entries, kernels::update_depth depth)
+        : n_(n), a_(a), r_(r), w_(w), entries_(entries), depth_(depth) {}
 
     // The rest from row j0 on, row by row (the straightforward factorization), after the finished
     // rows' U part.
@@ -395,11 +396,11 @@ public:
         return straightforward::factorize(n_, j0, a_, r_);
     }
     bool place(size_t j0, block_store *s) {
-        size_t rows = tile_rows(n_, j0);
+        size_t rows = tile_rows(n_, j0, entries_);
         if (j0 == 0 && rows < n_ && rows > kFirstRows) {
             rows = kFirstRows;  // the first block, when it is not the only one
         }
-        const size_t spare = spare_rows(n_, j0, k_);
+        const size_t spare = spare_rows(n_, j0, k_, entries_);
         *s = block_store::tile(w_, j0, rows);
         if (spare > rows || (j0 == kFirstRows && spare == kFirstRows)) {
             rows = spare;
@@ -420,9 +421,9 @@ public:
     }
     // Where a block's diagonal block is gathered when it falls across two pieces, and its row
     // stride: in the tile, free while the block is in spare room, when it fits (rows x rows <=
-    // kTileEntries); below the pieces otherwise (spare_rows left room for it there).
+    // entries); below the pieces otherwise (spare_rows left room for it there).
     double *diagonal_tile(const block_store &s, size_t j0, size_t *ld) const {
-        if (!diagonal_in_spare_room(j0, s.rows, s.width)) {
+        if (!diagonal_in_spare_room(j0, s.rows, s.width, entries_)) {
             *ld = s.rows;
             return w_;
         }
@@ -431,7 +432,7 @@ public:
     }
     size_t right_end() const { return k_; }
     double *right_tile() const { return nullptr; }  // in the result itself
-    size_t tile_entries() const { return kTileEntries; }
+    size_t tile_entries() const { return entries_; }
     // The U part of every finished row, the spare room included.
     void after_zero_divisor(size_t finished) const { extend(n_, finished, k_, n_, a_, r_, depth_); }
     kernels::update_depth depth() const { return depth_; }
@@ -441,6 +442,7 @@ private:
     const double *a_;
     double *r_;
     double *w_;
+    size_t entries_;
     kernels::update_depth depth_;
     size_t k_ = 0;
 };
@@ -489,10 +491,11 @@ __attribute__((noinline)) int32_t factorize_in_place(size_t n, double *r, kernel
     return factorize_blocks(n, r, r, where);
 }
 
-// Apart from the operand, with the tile of kTileEntries, a frame of its own.
+// Apart from the operand, with a tile of kEntries, a frame of its own.
+template <size_t kEntries>
 __attribute__((noinline)) int32_t factorize_apart(size_t n, const double *a, double *r, kernels::update_depth depth) {
-    alignas(64) double w[kTileEntries];
-    apart where(n, a, r, w, depth);
+    alignas(64) double w[kEntries];
+    apart where(n, a, r, w, kEntries, depth);
     return factorize_blocks(n, a, r, where);
 }
 
@@ -518,9 +521,14 @@ int32_t factorize(size_t n, const double *a, double *r) {
         }
         return factorize_in_place<kTileEntries>(n, r, kernels::update_depth::within_budget);
     }
-    // Apart, the tile is within the budget: the deep updates' block is all it takes beyond, asked
-    // for from the order where the in-place tiles are (a small call asks nothing of the system).
-    return factorize_apart(n, a, r, depth_beside(0, n >= kRoomyFrom ? work_area_limit() : 0));
+    // Apart, most blocks lie in the result's spare room and the tile takes only the first and the
+    // last ones, where the spare room is narrow: the roomy tile holds the last rows in a few
+    // blocks, each of which streams every finished row above it once (docs/performance.md).
+    const size_t room = n >= kRoomyFrom ? work_area_limit() : 0;
+    if (room >= kRoomyTileEntries * sizeof(double)) {
+        return factorize_apart<kRoomyTileEntries>(n, a, r, depth_beside(kRoomyTileEntries * sizeof(double), room));
+    }
+    return factorize_apart<kTileEntries>(n, a, r, depth_beside(0, room));
 }
 
 }  // namespace fast

@@ -479,11 +479,13 @@ TEST(FactorizationDifferential, ZeroDivisorLeavesTheSamePartialStateWhereverItFa
     EXPECT_EQ(MATRIX_ZERO_DIVISOR, expect_factorization_same(3, negative_zero, "-0.0 divisor"));
 }
 
-// In place from order 1024 on, the tile grows with the room the thread's stack has: 56 KiB where
+// From order 1024 on, the tile grows with the room the thread's stack has. In place: 56 KiB where
 // it is not known, 384 KiB with 1 MiB of room (64-row blocks to row 704, then ever shorter ones,
-// cut to multiples of 6), 1 MiB with 4 MiB of room (64-row blocks to the end at n = 1100). The fast
-// build runs under each room; a zero divisor falls in a late, short block.
-TEST(FactorizationDifferential, InPlaceTileSizedByTheRoom) {
+// cut to multiples of 6), 1 MiB with 4 MiB of room (64-row blocks to the end at n = 1100). Apart
+// from the operand, the blocks after the spare room: 6 rows and fewer in the 56 KiB tile from row
+// 1068 on, two of 42 and 38 rows from row 1020 in the 384 KiB one. The fast build runs under each
+// room; a zero divisor falls in a late block, and in the last one.
+TEST(FactorizationDifferential, TileSizedByTheRoom) {
     if (small_run()) {
         GTEST_SKIP() << "DORVANE_DIFF_SMALL: order 1100";
     }
@@ -493,21 +495,31 @@ TEST(FactorizationDifferential, InPlaceTileSizedByTheRoom) {
         dominant[i * n + i] += n;
     }
     const vec zero_late = product_with_zero_pivot(n, 1000, 96);
+    const vec zero_last_block = product_with_zero_pivot(n, 1070, 97);
     const size_t nn = static_cast<size_t>(n) * n;
     const call_fn in_place = [n](const entry_fn &run, buffers &b) {
         return run('f', b.a.data(), n, n, nullptr, 0, 0, b.a.data(), nullptr, &b.swaps);
+    };
+    const call_fn apart = [n](const entry_fn &run, buffers &b) {
+        return run('f', b.a.data(), n, n, nullptr, 0, 0, b.result.data(), nullptr, &b.swaps);
     };
     const struct {
         const vec *operand;
         int32_t status;
         const char *name;
-    } cases[] = {{&dominant, MATRIX_OK, "dominant"}, {&zero_late, MATRIX_ZERO_DIVISOR, "zero divisor at 1000"}};
+    } cases[] = {{&dominant, MATRIX_OK, "dominant"},
+                 {&zero_late, MATRIX_ZERO_DIVISOR, "zero divisor at 1000"},
+                 {&zero_last_block, MATRIX_ZERO_DIVISOR, "zero divisor at 1070"}};
     for (const auto &c : cases) {
-        buffers initial;
-        initial.a = canaries(nn + kSpare);
-        std::copy(c.operand->begin(), c.operand->end(), initial.a.begin());
-        EXPECT_EQ(c.status, expect_same_as_reference(initial, in_place, std::string(c.name) + ", in place",
-                                                     {0, int64_t{1} << 20, int64_t{4} << 20}));
+        for (const bool place : {true, false}) {
+            buffers initial;
+            initial.a = canaries(nn + kSpare);
+            initial.result = canaries(place ? kSpare : nn + kSpare);
+            std::copy(c.operand->begin(), c.operand->end(), initial.a.begin());
+            EXPECT_EQ(c.status, expect_same_as_reference(initial, place ? in_place : apart,
+                                                         std::string(c.name) + (place ? ", in place" : ", apart"),
+                                                         {0, int64_t{1} << 20, int64_t{4} << 20}));
+        }
     }
 }
 
