@@ -126,7 +126,8 @@ struct block_store {
 };
 
 // Rows j0 .. j0+rows-1 of the result. Rows before j0 are finished in r, up to column k of their U
-// part. Every element holds its running sum s, from +0.0, until it is finished.
+// part. Every element holds its running sum s until it is finished: its first product call starts
+// it from +0.0 (kernels::multiply_into), which over no rows (k = 0) sets it to +0.0.
 class row_block {
 public:
     row_block(size_t n, size_t j0, const block_store &s, const double *a, double *r, kernels::update_depth depth)
@@ -134,14 +135,6 @@ public:
 
     // Columns [0, j0): the L part left of the block; every divisor there is known non-zero.
     void left_part() const {
-        for (size_t t = 0; t < rows_; ++t) {
-            s_.each_piece(0, end_, [&](size_t c, size_t c1) {
-                double *piece = s_.at(t, c);
-                for (size_t i = 0; i < c1 - c; ++i) {
-                    piece[i] = 0.0;
-                }
-            });
-        }
         for (size_t k0 = 0; k0 < j0_;) {
             size_t k1 = k0 + kLeftColumnsPerCall < j0_ ? k0 + kLeftColumnsPerCall : j0_;
             k1 = s_.piece_end(k0, k1);
@@ -189,12 +182,7 @@ public:
             const size_t width = to - k0 < chunk ? to - k0 : chunk;
             double *c = w != nullptr ? w : r_ + j0_ * n_ + k0;
             const size_t ldc = w != nullptr ? width : n_;
-            for (size_t t = 0; t < rows; ++t) {
-                for (size_t k = 0; k < width; ++k) {
-                    c[t * ldc + k] = 0.0;
-                }
-            }
-            kernels::multiply_add(rows, j0_, width, r_ + j0_ * n_, n_, r_ + k0, n_, c, ldc, depth_);
+            kernels::multiply_into(rows, j0_, width, r_ + j0_ * n_, n_, r_ + k0, n_, c, ldc, depth_);
             for (size_t t = 0; t < rows; ++t) {
                 double *row = c + t * ldc;
                 const double *lrow = r_ + (j0_ + t) * n_;
@@ -258,13 +246,22 @@ private:
         }
     }
 
-    // Columns [c0, c1) of the store gain the terms of columns [0, k) of the store, each times the
-    // finished U rows 0 .. k-1 in those columns: piece by piece, in ascending order.
+    // Columns [c0, c1) of the store take the sums of the terms of columns [0, k) of the store, each
+    // times the finished U rows 0 .. k-1 in those columns: piece by piece, in ascending order, the
+    // first from +0.0 (with k = 0, the columns are set to +0.0).
     void add_products(size_t k, size_t c0, size_t c1) const {
         s_.each_piece(c0, c1, [&](size_t o, size_t o1) {
+            if (k == 0) {
+                kernels::multiply_into(rows_, 0, o1 - o, nullptr, 0, nullptr, 0, s_.at(0, o), s_.ld, depth_);
+            }
             s_.each_piece(0, k, [&](size_t i, size_t i1) {
-                kernels::multiply_add(rows_, i1 - i, o1 - o, s_.at(0, i), s_.ld, r_ + i * n_ + o, n_, s_.at(0, o),
-                                      s_.ld, depth_);
+                if (i == 0) {
+                    kernels::multiply_into(rows_, i1 - i, o1 - o, s_.at(0, i), s_.ld, r_ + i * n_ + o, n_,
+                                           s_.at(0, o), s_.ld, depth_);
+                } else {
+                    kernels::multiply_add(rows_, i1 - i, o1 - o, s_.at(0, i), s_.ld, r_ + i * n_ + o, n_,
+                                          s_.at(0, o), s_.ld, depth_);
+                }
             });
         });
     }
@@ -287,14 +284,9 @@ void extend(size_t n, size_t rows, size_t from, size_t to, const double *a, doub
         return;
     }
     const size_t width = to - from;
-    for (size_t t = 0; t < rows; ++t) {
-        for (size_t k = from; k < to; ++k) {
-            r[t * n + k] = 0.0;
-        }
-    }
     for (size_t g = 0; g < rows; g += kExtendRows) {
         const size_t end = rows - g < kExtendRows ? rows : g + kExtendRows;
-        kernels::multiply_add(end - g, g, width, r + g * n, n, r + from, n, r + g * n + from, n, depth);
+        kernels::multiply_into(end - g, g, width, r + g * n, n, r + from, n, r + g * n + from, n, depth);
         // Within the group, kRowMultiple rows at a time: the terms of the group's rows above them
         // in one product, then those among them row by row.
         for (size_t h = g; h < end; h += kRowMultiple) {

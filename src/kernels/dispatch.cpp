@@ -106,6 +106,18 @@ void multiply_add_deep(size_t m, size_t n, size_t p, const double *a, size_t lda
     at(active()).multiply_add_deep(m, n, p, a, lda, b, ldb, c, ldc, current_caches);
 }
 
+void multiply_into(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb, double *c,
+                   size_t ldc) {
+    DORVANE_KERNEL_EXPECTS(m == 0 || p == 0 || (ldc >= p && (n == 0 || (lda >= n && ldb >= p))));
+    at(active()).multiply_into(m, n, p, a, lda, b, ldb, c, ldc, current_caches);
+}
+
+void multiply_into_deep(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
+                        double *c, size_t ldc) {
+    DORVANE_KERNEL_EXPECTS(m == 0 || p == 0 || (ldc >= p && (n == 0 || (lda >= n && ldb >= p))));
+    at(active()).multiply_into_deep(m, n, p, a, lda, b, ldb, c, ldc, current_caches);
+}
+
 void transpose_copy(size_t n, const double *src, double *dst) {
     DORVANE_KERNEL_EXPECTS(src != dst || n == 0);
     at(straightforward_below(n, 8)).transpose_copy(n, src, dst);

@@ -263,3 +263,30 @@ void multiply_add_deep(size_t m, size_t n, size_t p, const double *a, size_t lda
         packed_product<kProductDepth, product_depth>(m, n, p, a, lda, b, ldb, c, ldc, false, machine);
     }
 }
+
+// The sums over no k: +0.0 in every element of the view.
+inline void set_zero(size_t m, size_t p, double *c, size_t ldc) {
+    for (size_t i = 0; i < m; ++i) {
+        for (size_t j = 0; j < p; ++j) {
+            c[i * ldc + j] = 0.0;
+        }
+    }
+}
+
+void multiply_into(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
+                   double *c, size_t ldc, cache_source machine) {
+    if (n == 0) {
+        set_zero(m, p, c, ldc);
+    } else if (m != 0 && p != 0) {
+        packed_product<kDepth, block_depth>(m, n, p, a, lda, b, ldb, c, ldc, true, machine);
+    }
+}
+
+void multiply_into_deep(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
+                        double *c, size_t ldc, cache_source machine) {
+    if (n == 0) {
+        set_zero(m, p, c, ldc);
+    } else if (m != 0 && p != 0) {
+        packed_product<kProductDepth, product_depth>(m, n, p, a, lda, b, ldb, c, ldc, true, machine);
+    }
+}

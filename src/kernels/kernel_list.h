@@ -42,6 +42,14 @@ DORVANE_KERNEL_WITH_CACHES(multiply_add, (size_t m, size_t n, size_t p, const do
 DORVANE_KERNEL_WITH_CACHES(multiply_add_deep, (size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
                 double *c, size_t ldc))
 
+// multiply_add (resp. multiply_add_deep) with every sum started from +0.0 instead of c's entry,
+// which is only written: c = a * b on strided views, the bits of a c of +0.0 updated. n may be 0:
+// c is then set to +0.0. Any of m, p may be 0 (nothing happens).
+DORVANE_KERNEL_WITH_CACHES(multiply_into, (size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
+                double *c, size_t ldc))
+DORVANE_KERNEL_WITH_CACHES(multiply_into_deep, (size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
+                double *c, size_t ldc))
+
 // dst = transpose of the n x n matrix src (distinct buffers); transpose_in_place exchanges
 // (i, k) with (k, i) for every k > i. Values move bit for bit. Below 8 rows (32 in place) the
 // plain loops run.

@@ -67,6 +67,15 @@ inline void multiply_add(size_t m, size_t n, size_t p, const double *a, size_t l
     }
 }
 
+inline void multiply_into(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
+                          double *c, size_t ldc, update_depth depth) {
+    if (depth == update_depth::deep) {
+        multiply_into_deep(m, n, p, a, lda, b, ldb, c, ldc);
+    } else {
+        multiply_into(m, n, p, a, lda, b, ldb, c, ldc);
+    }
+}
+
 // The table of the level that this call runs at (active_isa()), and its shape.
 const table &active_table();
 inline const shape &active_shape() {

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Kernels on strided views, called directly on every level of the test build. The product's
 // update: multiply_add continues the running sums held in c, so a sum split into consecutive
-// blocks of k must give the bits of the straightforward loops over the whole range. The factorization's
+// blocks of k must give the bits of the straightforward loops over the whole range; multiply_into
+// starts them from +0.0 whatever c holds. The factorization's
 // forward step: divide_rows must give the straightforward loops' bits row by row, however it groups the
 // rows. The back substitution: solve_upper must give the bits of the column-by-column loops
 // whether u's rows are packed or not and whatever part of x it stages, with strips as wide as the
 // cache geometry allows. Nothing outside the views may change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -78,6 +80,50 @@ TEST(MultiplyAdd, ContinuesTheSumsInBlocksOfKOnStridedViewsAtEveryLevel) {
                 }
                 EXPECT_TRUE(testing_support::same_values(expected, blocks))
                     << name << ", level " << level << " in blocks, n " << s.n;
+            }
+        }
+    }
+}
+
+// multiply_into starts every sum from +0.0 and only writes c: c's entries (NaNs, infinities,
+// -0.0 among them) must not reach the result, which is the update of a c of +0.0, whole or
+// continued by multiply_add; over no k the view is +0.0; nothing outside the view changes.
+TEST(MultiplyInto, StartsTheSumsFromZeroOnStridedViewsAtEveryLevel) {
+    std::mt19937_64 rng(13);
+    struct shape {
+        size_t m, n, p;
+    };
+    const shape shapes[] = {{1, 1, 1}, {3, 0, 7}, {7, 33, 9}, {6, 64, 32}, {13, 300, 41}, {9, 700, 100}, {20, 600, 70}};
+    for (const shape &s : shapes) {
+        const size_t lda = s.n + 3, ldb = s.p + 5, ldc = s.p + 2;
+        vec a(s.m * lda + 4), b(s.n * ldb + 4), c0((s.m + 1) * ldc + 4);
+        for (double &x : a) x = value(rng);
+        for (double &x : b) x = value(rng);
+        for (double &x : c0) x = value(rng);
+        // The reference: the view set to +0.0, then the straightforward update over all of k.
+        vec expected = c0;
+        for (size_t i = 0; i < s.m; ++i) {
+            std::fill_n(expected.begin() + 1 + i * ldc, s.p, 0.0);
+        }
+        dorvane::levels::straightforward_level.multiply_add(s.m, s.n, s.p, a.data(), lda, b.data(), ldb,
+                                                            expected.data() + 1, ldc, dorvane::kernels::current_caches);
+        for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
+            const dorvane::levels::table &t = *dorvane::levels::level_tables[level];
+            for (const auto into : {t.multiply_into, t.multiply_into_deep}) {
+                const char *name = into == t.multiply_into ? "multiply_into" : "multiply_into_deep";
+                vec whole = c0;
+                into(s.m, s.n, s.p, a.data(), lda, b.data(), ldb, whole.data() + 1, ldc,
+                     dorvane::kernels::current_caches);
+                EXPECT_TRUE(testing_support::same_values(expected, whole)) << name << ", level " << level << ", n " << s.n;
+                // The first third of k from +0.0, the rest continued by the update.
+                vec continued = c0;
+                const size_t k1 = s.n / 3;
+                into(s.m, k1, s.p, a.data(), lda, b.data(), ldb, continued.data() + 1, ldc,
+                     dorvane::kernels::current_caches);
+                t.multiply_add(s.m, s.n - k1, s.p, a.data() + k1, lda, b.data() + k1 * ldb, ldb, continued.data() + 1,
+                               ldc, dorvane::kernels::current_caches);
+                EXPECT_TRUE(testing_support::same_values(expected, continued))
+                    << name << ", level " << level << " continued, n " << s.n;
             }
         }
     }
