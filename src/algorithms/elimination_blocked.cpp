@@ -147,6 +147,8 @@ constexpr size_t kPivotGroup = 6;
 // columns included in them (computing a column changes nothing either).
 constexpr size_t kMaxSpans = 32;
 constexpr size_t kSpanGap = 32;
+// The columns whose bits one pass over the pivot rows gathers (1 KiB of stack).
+constexpr size_t kSpanChunk = 128;
 
 struct column_spans {
     size_t count = 0;
@@ -408,28 +410,40 @@ private:
     // In every other column j, each combination adds f * (+0.0), which is +0.0 or -0.0 when the
     // factor f is finite, to an entry that is not -0.0 and no NaN (sparse_companion_): the entry
     // keeps its bits, so leaving those terms out changes nothing. (An identity companion, as the
-    // inverse's, stays zero right of the pivot rows' columns: about half of its updates.)
-    void companion_spans(const step_runs &steps, column_spans &spans) const {
+    // inverse's, stays zero right of the pivot rows' columns: about half of its updates.) The rows
+    // are read along their length, kSpanChunk columns at a time, the bits of each column gathered
+    // by an or over the rows; a frame of its own, so that its chunk never adds to the stack of
+    // the updates that follow.
+    __attribute__((noinline)) void companion_spans(const step_runs &steps, column_spans &spans) const {
         spans.count = 0;
-        for (size_t j = 0; j < m_; ++j) {
-            bool nonzero = false;
-            for (size_t q = 0; q < steps.count && !nonzero; ++q) {
-                for (size_t s = steps.bounds[q][0]; s < steps.bounds[q][1] && !nonzero; ++s) {
-                    nonzero = bits_of(c_[s * m_ + j]) != 0;
+        uint64_t any[kSpanChunk];
+        for (size_t j0 = 0; j0 < m_; j0 += kSpanChunk) {
+            const size_t width = m_ - j0 < kSpanChunk ? m_ - j0 : kSpanChunk;
+            for (size_t j = 0; j < width; ++j) {
+                any[j] = 0;
+            }
+            for (size_t q = 0; q < steps.count; ++q) {
+                for (size_t s = steps.bounds[q][0]; s < steps.bounds[q][1]; ++s) {
+                    const double *row = &c_[s * m_ + j0];
+                    for (size_t j = 0; j < width; ++j) {
+                        any[j] |= bits_of(row[j]);
+                    }
                 }
             }
-            if (!nonzero) {
-                continue;
-            }
-            if (spans.count != 0 && j - spans.bounds[spans.count - 1][1] <= kSpanGap) {
-                spans.bounds[spans.count - 1][1] = j + 1;
-            } else if (spans.count == kMaxSpans) {
-                spans.bounds[spans.count - 1][1] = m_;  // every column from here on
-                return;
-            } else {
-                spans.bounds[spans.count][0] = j;
-                spans.bounds[spans.count][1] = j + 1;
-                ++spans.count;
+            for (size_t j = j0; j < j0 + width; ++j) {
+                if (any[j - j0] == 0) {
+                    continue;
+                }
+                if (spans.count != 0 && j - spans.bounds[spans.count - 1][1] <= kSpanGap) {
+                    spans.bounds[spans.count - 1][1] = j + 1;
+                } else if (spans.count == kMaxSpans) {
+                    spans.bounds[spans.count - 1][1] = m_;  // every column from here on
+                    return;
+                } else {
+                    spans.bounds[spans.count][0] = j;
+                    spans.bounds[spans.count][1] = j + 1;
+                    ++spans.count;
+                }
             }
         }
     }

@@ -341,6 +341,15 @@ TEST(EliminationDifferential, CompanionTermsLeftOutOnlyWhereTheyKeepEveryBit) {
                 const std::string label = std::string(c.label) + ", companion " + b.label;
                 check('t', a, n, &b.b, n, placement::distinct, label);
             }
+            // A wide companion whose rows each hold one 1, 50 columns after the row before's: the
+            // first panel's pivot rows reach more columns, further apart, than the spans kept, so
+            // the last span runs to the end.
+            const uint32_t wide = 3200;
+            vec spread(static_cast<size_t>(n) * wide, 0.0);
+            for (uint32_t r = 0; r < n; ++r) {
+                spread[static_cast<size_t>(r) * wide + (r * 50) % wide] = 1.0;
+            }
+            check('t', a, n, &spread, wide, placement::distinct, std::string(c.label) + ", wide spread companion");
             check('i', a, n, nullptr, 0, placement::distinct, c.label);
             // Under every other floating-point state (the differential table says SKIPPED for
             // those this CPU does not honour), at the first order: two panels show the shortcut.
