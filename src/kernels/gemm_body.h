@@ -273,20 +273,23 @@ inline void set_zero(size_t m, size_t p, double *c, size_t ldc) {
     }
 }
 
-void multiply_into(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
-                   double *c, size_t ldc, cache_source machine) {
+// A product from +0.0 on strided views, blocks of b of at most max_depth rows.
+template <size_t max_depth, size_t (*depth_rule)(const caches &)>
+void product_into(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb, double *c,
+                  size_t ldc, cache_source machine) {
     if (n == 0) {
         set_zero(m, p, c, ldc);
     } else if (m != 0 && p != 0) {
-        packed_product<kDepth, block_depth>(m, n, p, a, lda, b, ldb, c, ldc, true, machine);
+        packed_product<max_depth, depth_rule>(m, n, p, a, lda, b, ldb, c, ldc, true, machine);
     }
+}
+
+void multiply_into(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
+                   double *c, size_t ldc, cache_source machine) {
+    product_into<kDepth, block_depth>(m, n, p, a, lda, b, ldb, c, ldc, machine);
 }
 
 void multiply_into_deep(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
                         double *c, size_t ldc, cache_source machine) {
-    if (n == 0) {
-        set_zero(m, p, c, ldc);
-    } else if (m != 0 && p != 0) {
-        packed_product<kProductDepth, product_depth>(m, n, p, a, lda, b, ldb, c, ldc, true, machine);
-    }
+    product_into<kProductDepth, product_depth>(m, n, p, a, lda, b, ldb, c, ldc, machine);
 }

@@ -60,17 +60,15 @@ void multiply_add_deep(size_t m, size_t n, size_t p, const double *a, size_t lda
     multiply_add(m, n, p, a, lda, b, ldb, c, ldc, machine);
 }
 
+// The update of a view set to +0.0: the definition itself.
 void multiply_into(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
-                   double *c, size_t ldc, cache_source) {
+                   double *c, size_t ldc, cache_source machine) {
     for (size_t i = 0; i < m; ++i) {
         for (size_t j = 0; j < p; ++j) {
-            double s = 0.0;
-            for (size_t k = 0; k < n; ++k) {
-                s = s + a[i * lda + k] * b[k * ldb + j];
-            }
-            c[i * ldc + j] = s;
+            c[i * ldc + j] = 0.0;
         }
     }
+    multiply_add(m, n, p, a, lda, b, ldb, c, ldc, machine);
 }
 
 void multiply_into_deep(size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,

@@ -41,42 +41,58 @@ double value(std::mt19937_64 &rng) {
     }
 }
 
-TEST(MultiplyAdd, ContinuesTheSumsInBlocksOfKOnStridedViewsAtEveryLevel) {
-    std::mt19937_64 rng(11);
-    struct shape {
-        size_t m, n, p;
-    };
-    // From a single element to products that pack b in several blocks of k, as deep as an
-    // update's and as a product's (20 x 600 x 70).
-    const shape shapes[] = {{1, 1, 1},    {3, 5, 7},      {7, 33, 9},     {6, 64, 32},
-                            {13, 300, 41}, {70, 90, 66},   {9, 700, 100},  {20, 600, 70}};
-    for (const shape &s : shapes) {
-        // Views inside larger matrices: strides beyond the widths, margins around every view.
-        const size_t lda = s.n + 3, ldb = s.p + 5, ldc = s.p + 2;
-        // c's view starts one element into c0; c0[0], the gaps between rows and the tail are margins.
-        vec a(s.m * lda + 4), b(s.n * ldb + 4), c0((s.m + 1) * ldc + 4);
+// A product's operands as views inside larger matrices: strides beyond the widths, margins
+// around every view. c's view starts one element into c0; c0[0], the gaps between rows and the
+// tail are margins. Every entry, margins included, is drawn from value().
+struct strided_product {
+    size_t m, n, p;
+    size_t lda, ldb, ldc;
+    vec a, b, c0;
+
+    strided_product(size_t rows, size_t depth, size_t cols, std::mt19937_64 &rng)
+        : m(rows), n(depth), p(cols), lda(depth + 3), ldb(cols + 5), ldc(cols + 2), a(rows * lda + 4),
+          b(depth * ldb + 4), c0((rows + 1) * ldc + 4) {
         for (double &x : a) x = value(rng);
         for (double &x : b) x = value(rng);
         for (double &x : c0) x = value(rng);
-        vec expected = c0;
-        dorvane::levels::straightforward_level.multiply_add(s.m, s.n, s.p, a.data(), lda, b.data(), ldb,
-                                                       expected.data() + 1, ldc, dorvane::kernels::current_caches);
+    }
+
+    // The kernel `kernel` of a level's table (or the straightforward loops) on rows k0 .. k1 - 1 of
+    // b (columns of a), into the view of c.
+    template <class kernel_fn>
+    void run(kernel_fn kernel, vec &c, size_t k0, size_t k1) const {
+        kernel(m, k1 - k0, p, a.data() + k0, lda, b.data() + k0 * ldb, ldb, c.data() + 1, ldc,
+               dorvane::kernels::current_caches);
+    }
+};
+
+// From a single element to products that pack b in several blocks of k, as deep as an update's
+// and as a product's (20 x 600 x 70).
+struct product_shape {
+    size_t m, n, p;
+};
+const product_shape kProductShapes[] = {{1, 1, 1},     {3, 5, 7},    {7, 33, 9},    {6, 64, 32},
+                                        {13, 300, 41}, {70, 90, 66}, {9, 700, 100}, {20, 600, 70}};
+
+TEST(MultiplyAdd, ContinuesTheSumsInBlocksOfKOnStridedViewsAtEveryLevel) {
+    std::mt19937_64 rng(11);
+    for (const product_shape &s : kProductShapes) {
+        const strided_product x(s.m, s.n, s.p, rng);
+        vec expected = x.c0;
+        x.run(dorvane::levels::straightforward_level.multiply_add, expected, 0, s.n);
         for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
             // The update and the deep update (blocks of b as deep as a product's), each over all
             // of k at once and continued over three consecutive blocks.
             const dorvane::levels::table &t = *dorvane::levels::level_tables[level];
             for (const auto update : {t.multiply_add, t.multiply_add_deep}) {
                 const char *name = update == t.multiply_add ? "multiply_add" : "multiply_add_deep";
-                vec whole = c0;
-                update(s.m, s.n, s.p, a.data(), lda, b.data(), ldb, whole.data() + 1, ldc,
-                       dorvane::kernels::current_caches);
+                vec whole = x.c0;
+                x.run(update, whole, 0, s.n);
                 EXPECT_TRUE(testing_support::same_values(expected, whole)) << name << ", level " << level << ", n " << s.n;
-                vec blocks = c0;
-                const size_t k1 = s.n / 3, k2 = s.n - s.n / 4;
-                const size_t cuts[] = {0, k1, k2, s.n};
+                vec blocks = x.c0;
+                const size_t cuts[] = {0, s.n / 3, s.n - s.n / 4, s.n};
                 for (int q = 0; q < 3; ++q) {
-                    update(s.m, cuts[q + 1] - cuts[q], s.p, a.data() + cuts[q], lda, b.data() + cuts[q] * ldb, ldb,
-                           blocks.data() + 1, ldc, dorvane::kernels::current_caches);
+                    x.run(update, blocks, cuts[q], cuts[q + 1]);
                 }
                 EXPECT_TRUE(testing_support::same_values(expected, blocks))
                     << name << ", level " << level << " in blocks, n " << s.n;
@@ -87,43 +103,33 @@ TEST(MultiplyAdd, ContinuesTheSumsInBlocksOfKOnStridedViewsAtEveryLevel) {
 
 // multiply_into starts every sum from +0.0 and only writes c: c's entries (NaNs, infinities,
 // -0.0 among them) must not reach the result, which is the update of a c of +0.0, whole or
-// continued by multiply_add; over no k the view is +0.0; nothing outside the view changes.
+// continued by multiply_add; over no k (n = 0) the view is +0.0; nothing outside the view changes.
 TEST(MultiplyInto, StartsTheSumsFromZeroOnStridedViewsAtEveryLevel) {
     std::mt19937_64 rng(13);
-    struct shape {
-        size_t m, n, p;
-    };
-    const shape shapes[] = {{1, 1, 1}, {3, 0, 7}, {7, 33, 9}, {6, 64, 32}, {13, 300, 41}, {9, 700, 100}, {20, 600, 70}};
-    for (const shape &s : shapes) {
-        const size_t lda = s.n + 3, ldb = s.p + 5, ldc = s.p + 2;
-        vec a(s.m * lda + 4), b(s.n * ldb + 4), c0((s.m + 1) * ldc + 4);
-        for (double &x : a) x = value(rng);
-        for (double &x : b) x = value(rng);
-        for (double &x : c0) x = value(rng);
-        // The reference: the view set to +0.0, then the straightforward update over all of k.
-        vec expected = c0;
-        for (size_t i = 0; i < s.m; ++i) {
-            std::fill_n(expected.begin() + 1 + i * ldc, s.p, 0.0);
-        }
-        dorvane::levels::straightforward_level.multiply_add(s.m, s.n, s.p, a.data(), lda, b.data(), ldb,
-                                                            expected.data() + 1, ldc, dorvane::kernels::current_caches);
-        for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
-            const dorvane::levels::table &t = *dorvane::levels::level_tables[level];
-            for (const auto into : {t.multiply_into, t.multiply_into_deep}) {
-                const char *name = into == t.multiply_into ? "multiply_into" : "multiply_into_deep";
-                vec whole = c0;
-                into(s.m, s.n, s.p, a.data(), lda, b.data(), ldb, whole.data() + 1, ldc,
-                     dorvane::kernels::current_caches);
-                EXPECT_TRUE(testing_support::same_values(expected, whole)) << name << ", level " << level << ", n " << s.n;
-                // The first third of k from +0.0, the rest continued by the update.
-                vec continued = c0;
-                const size_t k1 = s.n / 3;
-                into(s.m, k1, s.p, a.data(), lda, b.data(), ldb, continued.data() + 1, ldc,
-                     dorvane::kernels::current_caches);
-                t.multiply_add(s.m, s.n - k1, s.p, a.data() + k1, lda, b.data() + k1 * ldb, ldb, continued.data() + 1,
-                               ldc, dorvane::kernels::current_caches);
-                EXPECT_TRUE(testing_support::same_values(expected, continued))
-                    << name << ", level " << level << " continued, n " << s.n;
+    for (const product_shape &s : kProductShapes) {
+        for (const size_t n : {s.n, size_t{0}}) {
+            const strided_product x(s.m, n, s.p, rng);
+            // The reference: the view set to +0.0, then the straightforward update over all of k.
+            vec expected = x.c0;
+            for (size_t i = 0; i < s.m; ++i) {
+                std::fill_n(expected.begin() + 1 + i * x.ldc, s.p, 0.0);
+            }
+            x.run(dorvane::levels::straightforward_level.multiply_add, expected, 0, n);
+            for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
+                const dorvane::levels::table &t = *dorvane::levels::level_tables[level];
+                for (const auto into : {t.multiply_into, t.multiply_into_deep}) {
+                    const char *name = into == t.multiply_into ? "multiply_into" : "multiply_into_deep";
+                    vec whole = x.c0;
+                    x.run(into, whole, 0, n);
+                    EXPECT_TRUE(testing_support::same_values(expected, whole))
+                        << name << ", level " << level << ", n " << n;
+                    // The first third of k from +0.0, the rest continued by the update.
+                    vec continued = x.c0;
+                    x.run(into, continued, 0, n / 3);
+                    x.run(t.multiply_add, continued, n / 3, n);
+                    EXPECT_TRUE(testing_support::same_values(expected, continued))
+                        << name << ", level " << level << " continued, n " << n;
+                }
             }
         }
     }
