@@ -28,7 +28,8 @@ static_assert(levels::shapes::kKernelStackBytes + kProductFrameBytes <= kStackBu
 size_t stack_room();
 
 // The largest work area a call may place on the stack beyond its budget: half of stack_room(), at
-// most 1 MiB; 0 where the room is not known.
+// most 4 MiB (half the room of a Linux process's first thread under the usual 8 MiB limit); 0
+// where the room is not known.
 size_t work_area_limit();
 
 

@@ -89,6 +89,16 @@ constexpr size_t kDeepFrom = 1024;
 // take one (multiply_add_deep): blocks of b as deep as the panel, so that each entry of c is
 // loaded and stored once per panel, not once per update's depth.
 constexpr size_t kDeepUpdateBytes = kDeepWorkEntries * sizeof(double) + levels::shapes::kKernelStackBytes;
+// Where the room holds a larger area still, the pivot rows of a deep panel are packed once per
+// panel for the columns right of it, in the blocks that an update packs for itself (the active
+// level's shape.width columns by the panel's steps), and every tile of rows below reads them
+// there (multiply_add_deep takes such a block where it lies): instead of every update packing the
+// same rows again from rows n apart. The area holds kPivotRowColumns columns of a whole panel
+// (3 MiB): the columns right of every panel of an order up to 1792, the first 1536 of them
+// beyond that, the others packed per update as before (docs/performance.md).
+constexpr size_t kPivotRowColumns = 1536;
+constexpr size_t kPivotRowEntries = kDeepPanel * kPivotRowColumns;
+constexpr size_t kPackedPivotBytes = kDeepUpdateBytes + kPivotRowEntries * sizeof(double);
 // Runs of used steps are separated by unused ones: a panel of kDeepPanel steps has at most
 // kDeepPanel / 2 of them.
 constexpr size_t kMaxRuns = kDeepPanel / 2;
@@ -274,6 +284,12 @@ struct factor_tile {
     kernels::update_depth depth;  // of the delayed updates' packed blocks
 };
 
+// An area for a deep panel's pivot rows, packed (`entries` doubles; none where `rows` is null).
+struct pivot_row_area {
+    double *rows;
+    size_t entries;
+};
+
 // Steps first .. last - 1 of a panel, or of a block or a strip within it: used[s - first] tells
 // whether step s had a non-zero pivot.
 struct done_steps {
@@ -298,7 +314,8 @@ public:
     // (kernels::default_arithmetic()); under rounding down +0.0 + -0.0 is -0.0, and a flushed
     // subnormal x + 0.0 is not x, so the columns that provably keep their bits are known only
     // under the default.
-    eliminator(const pivoted_rows &rows, const factor_tile &tile, bool default_arithmetic)
+    eliminator(const pivoted_rows &rows, const factor_tile &tile, const pivot_row_area &packed,
+               bool default_arithmetic)
         : r_(rows.mat),
           n_(rows.n),
           c_(rows.companion),
@@ -307,6 +324,7 @@ public:
           panel_(tile.panel),
           tile_rows_(tile.rows),
           depth_(tile.depth),
+          packed_(packed),
           sparse_companion_(m_ != 0 && default_arithmetic && without_negative_zero_or_nan(c_, n_ * m_)) {}
 
     bool in_place() const { return f_ == nullptr; }
@@ -371,14 +389,58 @@ public:
             kept = &spans;
         }
         const size_t tile = in_place() ? factor_rows() : tile_rows_;
+        const size_t packed_to = n_ - last > tile ? pack_pivot_rows(steps, from, to) : from;
+        const size_t width = kernels::active_shape().width;
         for (size_t k0 = last; k0 < n_; k0 += tile) {
             const size_t rows = n_ - k0 < tile ? n_ - k0 : tile;
             const double *f = factors(k0, rows, steps, panel_done);
-            combine(k0, rows, steps, from, to, panel_done, f, ld_factors(), kept);
+            if (packed_to > from) {
+                // One run of steps (pack_pivot_rows): the packed columns block by block, the
+                // others and the companion as before.
+                const size_t s = steps.bounds[0][0];
+                const size_t depth = steps.bounds[0][1] - s;
+                for (size_t j = from; j < packed_to; j += width) {
+                    kernels::multiply_add(rows, depth, packed_to - j < width ? packed_to - j : width,
+                                          &f[s - steps.first], ld_factors(), &packed_.rows[(j - from) * depth], width,
+                                          &r_[k0 * n_ + j], n_, depth_);
+                }
+            }
+            combine(k0, rows, steps, packed_to, to, panel_done, f, ld_factors(), kept);
         }
     }
 
 private:
+    // Packs the pivot rows of the steps, columns from .. to - 1, into the area in the blocks that
+    // the active level's updates read where they lie (kernel_list.h: shape.width columns, row
+    // stride shape.width, the lanes of a last narrower block padded with +0.0), as many columns
+    // as the area holds. Only for one run of steps (no step without a pivot among them) as deep as
+    // the level's product packs, in deep updates, at a level that packs more than one vector (not
+    // the straightforward loops). Returns the end of the columns packed: `from` where none are.
+    size_t pack_pivot_rows(const step_runs &steps, size_t from, size_t to) const {
+        const levels::shape &shape = kernels::active_shape();
+        if (packed_.rows == nullptr || depth_ != kernels::update_depth::deep || steps.count != 1 || from >= to) {
+            return from;
+        }
+        const size_t s = steps.bounds[0][0];
+        const size_t depth = steps.bounds[0][1] - s;
+        if (depth > shape.product_depth || shape.width <= shape.lanes) {
+            return from;
+        }
+        const size_t fit = packed_.entries / depth / shape.width * shape.width;
+        const size_t end = to - from < fit ? to : from + fit;
+        for (size_t j = from; j < end; j += shape.width) {
+            const size_t w = end - j < shape.width ? end - j : shape.width;
+            double *block = &packed_.rows[(j - from) * depth];
+            for (size_t k = 0; k < depth; ++k) {
+                memcpy(&block[k * shape.width], &r_[(s + k) * n_ + j], w * sizeof(double));
+                for (size_t t = w; t < shape.width; ++t) {
+                    block[k * shape.width + t] = 0.0;
+                }
+            }
+        }
+        return end;
+    }
+
     // The row stride of the factors that factors() returns.
     size_t ld_factors() const { return in_place() ? n_ : panel_; }
 
@@ -499,6 +561,7 @@ private:
     size_t panel_;
     size_t tile_rows_;
     kernels::update_depth depth_;
+    pivot_row_area packed_;
     bool sparse_companion_;
 };
 
@@ -580,13 +643,13 @@ size_t strip_steps(const pivoted_rows &rows, const strip_columns &c, kernels::fi
 // keeps the companion (the identity, square) in pivot order until the end. With lower_part::scratch
 // and no companion, the factors stay in place below the diagonal.
 int32_t eliminate_with(const pivoted_rows &rows, lower_part lower, double *work, size_t work_entries,
-                       kernels::update_depth depth, column_order *order) {
+                       kernels::update_depth depth, const pivot_row_area &packed, column_order *order) {
     const size_t n = rows.n;
     const size_t m = rows.companion != nullptr ? rows.companion_cols : 0;
     const bool in_place = lower == lower_part::scratch && m == 0;
     double *r = rows.mat;
     const size_t panel = in_place || work_entries >= kDeepWorkEntries ? kDeepPanel : kPanel;
-    const eliminator delayed(rows, factor_tile{in_place ? nullptr : work, panel, work_entries / panel, depth},
+    const eliminator delayed(rows, factor_tile{in_place ? nullptr : work, panel, work_entries / panel, depth}, packed,
                              kernels::default_arithmetic());
     const staging_area area{kernels::current_caches(), work, work_entries, kStrip};
     const kernels::first_column factor_column =
@@ -644,18 +707,20 @@ int32_t eliminate_with(const pivoted_rows &rows, lower_part lower, double *work,
     return MATRIX_OK;
 }
 
-// The work area as a frame of its own, of one of the two sizes; an identity companion is kept in
-// pivot order (column_order).
-template <size_t kEntries>
+// The work area as a frame of its own, of one of the two sizes, and beside it, where kPivotEntries
+// is not 0, the area of the pivot rows; an identity companion is kept in pivot order
+// (column_order).
+template <size_t kEntries, size_t kPivotEntries>
 __attribute__((noinline)) int32_t eliminate_in_area(const pivoted_rows &rows, lower_part lower,
                                                     companion_form companion, kernels::update_depth depth) {
-    alignas(64) double work[kEntries];
+    alignas(64) double work[kEntries + kPivotEntries];
+    const pivot_row_area packed{kPivotEntries != 0 ? work + kEntries : nullptr, kPivotEntries};
     if (companion == companion_form::identity && rows.companion != nullptr && rows.companion_cols == rows.n &&
         rows.n != 0) {
         column_order order(rows.companion, rows.n);
-        return eliminate_with(rows, lower, work, kEntries, depth, &order);
+        return eliminate_with(rows, lower, work, kEntries, depth, packed, &order);
     }
-    return eliminate_with(rows, lower, work, kEntries, depth, nullptr);
+    return eliminate_with(rows, lower, work, kEntries, depth, packed, nullptr);
 }
 
 }  // namespace
@@ -668,12 +733,16 @@ __attribute__((noinline)) int32_t eliminate_in_area(const pivoted_rows &rows, lo
 // below the diagonal are scratch to the determinant like the factors.
 int32_t eliminate(const pivoted_rows &rows, lower_part lower, companion_form companion) {
     const size_t room = rows.n >= kDeepFrom ? work_area_limit() : 0;
+    if (room >= kPackedPivotBytes) {
+        return eliminate_in_area<kDeepWorkEntries, kPivotRowEntries>(rows, lower_part::residues, companion,
+                                                                     kernels::update_depth::deep);
+    }
     if (room >= kDeepWorkEntries * sizeof(double)) {
         const kernels::update_depth depth =
             room >= kDeepUpdateBytes ? kernels::update_depth::deep : kernels::update_depth::within_budget;
-        return eliminate_in_area<kDeepWorkEntries>(rows, lower_part::residues, companion, depth);
+        return eliminate_in_area<kDeepWorkEntries, 0>(rows, lower_part::residues, companion, depth);
     }
-    return eliminate_in_area<kWorkEntries>(rows, lower, companion, kernels::update_depth::within_budget);
+    return eliminate_in_area<kWorkEntries, 0>(rows, lower, companion, kernels::update_depth::within_budget);
 }
 
 }  // namespace fast

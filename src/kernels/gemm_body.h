@@ -235,8 +235,11 @@ void packed_product(size_t m, size_t n, size_t p, const double *a, size_t lda, c
                     double *c, size_t ldc, bool from_zero, cache_source machine) {
     // A packed block pays only when several tiles of rows take it: fewer than two tiles of rows
     // read b where it is, when a tile's row of b fills at least a cache line (narrower tiles
-    // would fetch each line of b once per tile).
-    const bool direct = n * p <= kDirectEntries || p < kTileWidth || (m < 2 * kRows && kTileWidth * sizeof(double) >= 64);
+    // would fetch each line of b once per tile). A b that its caller packed (row stride kWidth,
+    // at most kWidth columns and max_depth rows) is read where it lies.
+    const bool packed_by_caller = ldb == kWidth && p <= kWidth && n <= max_depth;
+    const bool direct = n * p <= kDirectEntries || p < kTileWidth ||
+                        (m < 2 * kRows && kTileWidth * sizeof(double) >= 64) || packed_by_caller;
     if (direct) {
         tiles(m, n, p, a, lda, b, ldb, c, ldc, from_zero);
     } else {

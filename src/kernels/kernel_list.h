@@ -38,7 +38,10 @@ DORVANE_KERNEL_WITH_CACHES(multiply_add, (size_t m, size_t n, size_t p, const do
 // multiply_add, its blocks of b as deep as a product's (a stack area of the level's
 // shape.product_stack_bytes(), not shape.update_stack_bytes()), so that each element of c is
 // loaded and stored fewer times over the same k. For callers that know their thread's room
-// holds that area beside their own.
+// holds that area beside their own. A b that is one packed block already (row stride
+// shape.width, at most shape.width columns and shape.product_depth rows, the lanes of its last
+// vector past p readable) is read where it lies: a caller that packs its b once, in such blocks,
+// for many updates saves each update's own packing. The bits are the same either way.
 DORVANE_KERNEL_WITH_CACHES(multiply_add_deep, (size_t m, size_t n, size_t p, const double *a, size_t lda, const double *b, size_t ldb,
                 double *c, size_t ldc))
 

@@ -74,7 +74,7 @@ size_t stack_room() {
 }
 
 size_t work_area_limit() {
-    constexpr size_t kCap = size_t{1} << 20;
+    constexpr size_t kCap = size_t{4} << 20;
     const size_t half = stack_room() / 2;
     return half < kCap ? half : kCap;
 }

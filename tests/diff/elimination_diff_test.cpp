@@ -257,14 +257,18 @@ TEST(EliminationDifferential, StripsWorkedOnACopyOfTheirColumns) {
 // Where the thread's stack has room (a Windows thread, a Linux process's first thread), every
 // elimination ("t", "v", "i", and "d", which otherwise keeps its factors in place) takes panels of
 // 256 steps from order 1024 on, its factors in tiles of 192 rows: at 1024 the rows below each panel fill whole tiles, at 1100 a part tile
-// ends them and a last short panel follows. The fast build runs with the room not known and with
-// 1 MiB of it (the shipped library with the room this thread really has).
+// ends them and a last short panel follows. With 8 MiB of room (a Linux process's first thread)
+// the pivot rows of each panel are packed once for the rows below it, where the panel has no step
+// without a pivot (plain, sparse and ties: packed; zero columns: not). The fast build runs with
+// the room not known, with 1 MiB and with 8 MiB of it (the shipped library with the room this
+// thread really has).
 TEST(EliminationDifferential, DeepPanelsWhereTheStackHasRoom) {
     if (small_run()) {
         GTEST_SKIP() << "DORVANE_DIFF_SMALL: orders 1024 and 1100";
     }
     generator gen(19);
-    const std::initializer_list<int64_t> rooms = {0, int64_t{1} << 20};  // not known, and 1 MiB
+    // Not known, 1 MiB and 8 MiB.
+    const std::initializer_list<int64_t> rooms = {0, int64_t{1} << 20, int64_t{8} << 20};
     for (kind k : {kind::plain, kind::sparse, kind::zero_columns, kind::nan_pivot}) {
         const vec a = gen.matrix(k, 1100, 1100);
         check('t', a, 1100, nullptr, 0, placement::distinct, name(k), false, rooms);
@@ -273,8 +277,13 @@ TEST(EliminationDifferential, DeepPanelsWhereTheStackHasRoom) {
     const vec b = gen.matrix(kind::plain, 1024, 7);
     check('t', a, 1024, &b, 7, placement::in_place, "ties, companion of 7 columns, in place", false, rooms);
     check('i', gen.matrix(kind::plain, 1024, 1024), 1024, nullptr, 0, placement::distinct, "plain", false, rooms);
-    check('d', gen.matrix(kind::zero_columns, 1100, 1100), 1100, nullptr, 0, placement::distinct, "zero columns",
-          false, rooms);
+    for (kind k : {kind::plain, kind::zero_columns}) {
+        check('d', gen.matrix(k, 1100, 1100), 1100, nullptr, 0, placement::distinct, name(k), false, rooms);
+    }
+    // Beyond 1792 the area holds the first 1536 columns right of the first panel; the others take
+    // the panel's pivot rows as the updates pack them.
+    check('t', gen.matrix(kind::plain, 1856, 1856), 1856, nullptr, 0, placement::distinct, "plain", false,
+          {int64_t{8} << 20});
 }
 
 // A companion without -0.0 and NaN (an identity above all, as the inverse's) takes a panel's

@@ -41,16 +41,17 @@ double value(std::mt19937_64 &rng) {
     }
 }
 
-// A product's operands as views inside larger matrices: strides beyond the widths, margins
-// around every view. c's view starts one element into c0; c0[0], the gaps between rows and the
-// tail are margins. Every entry, margins included, is drawn from value().
+// A product's operands as views inside larger matrices: strides beyond the widths (b's, where
+// given, `b_stride`), margins around every view. c's view starts one element into c0; c0[0], the
+// gaps between rows and the tail are margins. Every entry, margins included, is drawn from value().
 struct strided_product {
     size_t m, n, p;
     size_t lda, ldb, ldc;
     vec a, b, c0;
 
-    strided_product(size_t rows, size_t depth, size_t cols, std::mt19937_64 &rng)
-        : m(rows), n(depth), p(cols), lda(depth + 3), ldb(cols + 5), ldc(cols + 2), a(rows * lda + 4),
+    strided_product(size_t rows, size_t depth, size_t cols, std::mt19937_64 &rng, size_t b_stride = 0)
+        : m(rows), n(depth), p(cols), lda(depth + 3), ldb(b_stride != 0 ? b_stride : cols + 5), ldc(cols + 2),
+          a(rows * lda + 4),
           b(depth * ldb + 4), c0((rows + 1) * ldc + 4) {
         for (double &x : a) x = value(rng);
         for (double &x : b) x = value(rng);
@@ -96,6 +97,33 @@ TEST(MultiplyAdd, ContinuesTheSumsInBlocksOfKOnStridedViewsAtEveryLevel) {
                 }
                 EXPECT_TRUE(testing_support::same_values(expected, blocks))
                     << name << ", level " << level << " in blocks, n " << s.n;
+            }
+        }
+    }
+}
+
+// A b that its caller packed in the level's own blocks (row stride shape.width, at most that many
+// columns, at most shape.product_depth rows: the eliminations' pivot rows) is read where it lies,
+// the entries past p in each row never reaching c; one row deeper, the update packs it again.
+// Either way the bits are the straightforward loops' on the same values.
+TEST(MultiplyAdd, ReadsABlockPackedByItsCallerWhereItLiesAtEveryLevel) {
+    std::mt19937_64 rng(12);
+    for (int level = 0; level <= dorvane_paths_cpu_level(); ++level) {
+        const dorvane::levels::table &t = *dorvane::levels::level_tables[level];
+        const size_t width = t.form.width;
+        const size_t deepest = t.form.product_depth;
+        const product_shape shapes[] = {{192, deepest, width},     {13, deepest, width}, {190, deepest / 2 + 3, width},
+                                        {60, deepest, width / 2 + 1}, {7, 64, 1},          {96, deepest + 1, width}};
+        for (const product_shape &s : shapes) {
+            const strided_product x(s.m, s.n, s.p > width ? width : s.p, rng, width);
+            vec expected = x.c0;
+            x.run(dorvane::levels::straightforward_level.multiply_add, expected, 0, s.n);
+            for (const auto update : {t.multiply_add, t.multiply_add_deep}) {
+                vec whole = x.c0;
+                x.run(update, whole, 0, s.n);
+                EXPECT_TRUE(testing_support::same_values(expected, whole))
+                    << (update == t.multiply_add ? "multiply_add" : "multiply_add_deep") << ", level " << level
+                    << ", " << s.m << " x " << s.n << " x " << x.p;
             }
         }
     }

@@ -41,6 +41,9 @@ constexpr size_t kBudgetBytes = 96 * 1024;
 // A thread whose room is known, and what a call may use there: the budget and half the room.
 constexpr size_t kKnownRoomBytes = 1024 * 1024;
 constexpr size_t kKnownRoomAllowance = kBudgetBytes + kKnownRoomBytes / 2;
+// The room of a Linux process's first thread under the usual limit, where the eliminations also
+// pack their panels' pivot rows once (test build only, below).
+constexpr size_t kFirstThreadRoomBytes = size_t(8) << 20;
 
 #if defined(_WIN64)
 const char *const kPlatform = "Windows x86-64";
@@ -345,17 +348,22 @@ TEST_P(StackPeakAtLevels, EveryCallStaysWithinTheBudgetUnderEveryPreset) {
     const bool highest = g_level == dorvane_paths_cpu_level();
     const std::vector<stack_case> cases = highest ? table_for(op, 1024) : cases_for(op, 300, true);
     // Each preset with the room not known; at the highest level also the machine's geometry with
-    // 1 MiB of room, where the calls may take half of it more.
+    // 1 MiB and 8 MiB of room, where the calls may take half of it more.
     std::vector<std::pair<int, int64_t>> passes;
     for (int preset = highest ? 1 : 0; preset < kCachePresetCount; ++preset) passes.emplace_back(preset, 0);
-    if (highest && reads_the_room(op)) passes.emplace_back(0, static_cast<int64_t>(kKnownRoomBytes));
+    if (highest && reads_the_room(op)) {
+        for (const size_t room : {kKnownRoomBytes, kFirstThreadRoomBytes}) {
+            passes.emplace_back(0, static_cast<int64_t>(room));
+        }
+    }
     for (const auto &pass : passes) {
         g_preset = pass.first;
         g_room = pass.second;
-        const size_t allowed = g_room != 0 ? kKnownRoomAllowance : kBudgetBytes;
+        const size_t allowed = kBudgetBytes + static_cast<size_t>(g_room) / 2;
         for (const stack_case &sc : cases) {
-            const std::string where = sc.call.name + " at " + level_name(g_level) + " under " +
-                                      kCachePresetNames[g_preset] + (g_room != 0 ? " with 1 MiB of room" : "");
+            const std::string where =
+                sc.call.name + " at " + level_name(g_level) + " under " + kCachePresetNames[g_preset] +
+                (g_room != 0 ? " with " + std::to_string(g_room >> 20) + " MiB of room" : std::string());
             SCOPED_TRACE(where);
             size_t peak = 0;
             const robust::outcome o = call_through(

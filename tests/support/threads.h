@@ -34,7 +34,7 @@ bool run_on_small_fiber(size_t stack_bytes, const std::function<void()> &body);
 // of the stack lies below the caller of `body` while it runs (a thread of that size, where the
 // library sizes its work by the room; on Linux the room of a thread is never known, so nothing is
 // told).
-constexpr size_t kMeasuredStackBytes = size_t(2) << 20;
+constexpr size_t kMeasuredStackBytes = size_t(6) << 20;
 size_t measure_stack_use(const std::function<void()> &body, size_t told_room = 0);
 
 // Starts `count` threads, each waiting until all of them exist, then releases them together
