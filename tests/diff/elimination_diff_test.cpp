@@ -257,18 +257,19 @@ TEST(EliminationDifferential, StripsWorkedOnACopyOfTheirColumns) {
 // Where the thread's stack has room (a Windows thread, a Linux process's first thread), every
 // elimination ("t", "v", "i", and "d", which otherwise keeps its factors in place) takes panels of
 // 256 steps from order 1024 on, its factors in tiles of 192 rows: at 1024 the rows below each panel fill whole tiles, at 1100 a part tile
-// ends them and a last short panel follows. With 8 MiB of room (a Linux process's first thread)
-// the pivot rows of each panel are packed once for the rows below it, where the panel has no step
-// without a pivot (plain, sparse and ties: packed; zero columns: not). The fast build runs with
-// the room not known, with 1 MiB and with 8 MiB of it (the shipped library with the room this
-// thread really has).
+// ends them and a last short panel follows. Where half the room holds 3 MiB more (this thread: a
+// Linux process's first thread, whose stack may grow to 8 MiB, or the Windows test program's,
+// which reserves 16 MiB) the pivot rows of each panel are packed once for the rows below it,
+// where the panel has no step without a pivot (plain, sparse and ties: packed; zero columns: not).
+// The fast build runs with the room not known, with 1 MiB of it and with the room this thread
+// really has (as the shipped library does).
 TEST(EliminationDifferential, DeepPanelsWhereTheStackHasRoom) {
     if (small_run()) {
         GTEST_SKIP() << "DORVANE_DIFF_SMALL: orders 1024 and 1100";
     }
     generator gen(19);
-    // Not known, 1 MiB and 8 MiB.
-    const std::initializer_list<int64_t> rooms = {0, int64_t{1} << 20, int64_t{8} << 20};
+    // Not known, 1 MiB, and the room the system reports.
+    const std::initializer_list<int64_t> rooms = {0, int64_t{1} << 20, -1};
     for (kind k : {kind::plain, kind::sparse, kind::zero_columns, kind::nan_pivot}) {
         const vec a = gen.matrix(k, 1100, 1100);
         check('t', a, 1100, nullptr, 0, placement::distinct, name(k), false, rooms);
@@ -282,8 +283,7 @@ TEST(EliminationDifferential, DeepPanelsWhereTheStackHasRoom) {
     }
     // Beyond 1792 the area holds the first 1536 columns right of the first panel; the others take
     // the panel's pivot rows as the updates pack them.
-    check('t', gen.matrix(kind::plain, 1856, 1856), 1856, nullptr, 0, placement::distinct, "plain", false,
-          {int64_t{8} << 20});
+    check('t', gen.matrix(kind::plain, 1856, 1856), 1856, nullptr, 0, placement::distinct, "plain", false, {-1});
 }
 
 // A companion without -0.0 and NaN (an identity above all, as the inverse's) takes a panel's
