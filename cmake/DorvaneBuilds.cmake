@@ -9,7 +9,9 @@
 #                   [SOURCES <file>...])
 #
 #   SHARED           the shipped shared library (dorvane.dll, libdorvane.so); otherwise a static
-#                    test build, whose kernels check their preconditions.
+#                    test build, whose kernels check their preconditions. A shared build's
+#                    objects but its export are an object library of their own, <target>_objects,
+#                    that a companion library links too (dorvane_add_companion).
 #   NAMESPACE, ENTRY the build's inline namespace inside dorvane (default dorvane; src/build.h)
 #                    and the name of its extern "C" entry with the signature of `matrix`
 #                    (default matrix).
@@ -113,22 +115,6 @@ function(dorvane_add_build target)
   set(generated ${CMAKE_CURRENT_BINARY_DIR}/${target}.build)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/dorvane_build.h.in ${generated}/dorvane_build.h @ONLY)
 
-  if(B_SHARED)
-    add_library(${target} SHARED ${DORVANE_SOURCES} ${heap} ${B_SOURCES})
-    target_compile_definitions(${target} PRIVATE DORVANE_BUILDING_DLL)
-  else()
-    add_library(${target} STATIC ${DORVANE_SOURCES} ${heap} ${B_SOURCES})
-    target_compile_definitions(${target} PUBLIC DORVANE_STATIC)
-  endif()
-  dorvane_library_settings(${target})
-  if(DORVANE_BUILD_NARROW_KERNELS)
-    dorvane_narrow_settings(${target})
-  endif()
-  target_include_directories(${target} PRIVATE ${generated})
-  if(B_LEVEL_CAP OR B_CACHE_PRESETS)
-    # Where the library's sources find the seams' declarations (seams.h).
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-  endif()
   set(kernels dorvane_kernels)
   if(B_KERNELS)
     set(kernels ${B_KERNELS})
@@ -136,9 +122,55 @@ function(dorvane_add_build target)
   if(NOT TARGET ${kernels})
     dorvane_add_kernels(${kernels})
   endif()
-  target_link_libraries(${target} PRIVATE ${kernels})
+  set(export ${PROJECT_SOURCE_DIR}/src/export.cpp)
+  if(B_SHARED)
+    add_library(${target}_objects OBJECT ${DORVANE_SOURCES} ${heap} ${B_SOURCES})
+    set_target_properties(${target}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON
+      C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    add_library(${target} SHARED ${export})
+    set(compiled ${target}_objects ${target})
+    target_link_libraries(${target} PRIVATE ${target}_objects)
+  else()
+    add_library(${target} STATIC ${DORVANE_SOURCES} ${heap} ${B_SOURCES} ${export})
+    target_compile_definitions(${target} PUBLIC DORVANE_STATIC)
+    set(compiled ${target})
+  endif()
+  foreach(part ${compiled})
+    if(B_SHARED)
+      target_compile_definitions(${part} PRIVATE DORVANE_BUILDING_DLL)
+    endif()
+    dorvane_library_settings(${part})
+    if(DORVANE_BUILD_NARROW_KERNELS)
+      dorvane_narrow_settings(${part})
+    endif()
+    target_include_directories(${part} PRIVATE ${generated})
+    if(B_LEVEL_CAP OR B_CACHE_PRESETS)
+      # Where the library's sources find the seams' declarations (seams.h).
+      target_include_directories(${part} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    endif()
+    target_link_libraries(${part} PRIVATE ${kernels})
+  endforeach()
   # Where a test of the build's internals finds the build's header (with src/ on its path).
   set_target_properties(${target} PROPERTIES DORVANE_BUILD_HEADER_DIR ${generated})
+  target_include_directories(${target} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+endfunction()
+
+# dorvane_add_companion(<target> OF <shared build> [SOURCES <file>...]): a shared library of the
+# shipped build's objects (all but its export; the same objects, no second copy of the arithmetic)
+# and of SOURCES, which define the companion's own export. Settings as the library's sources.
+function(dorvane_add_companion target)
+  cmake_parse_arguments(PARSE_ARGV 1 C "" "OF" "SOURCES")
+  add_library(${target} SHARED ${C_SOURCES})
+  dorvane_library_settings(${target})
+  if(DORVANE_NARROW_KERNELS)
+    dorvane_narrow_settings(${target})
+  endif()
+  get_target_property(generated ${C_OF} DORVANE_BUILD_HEADER_DIR)
+  target_include_directories(${target} PRIVATE ${generated})
+  get_target_property(kernels ${C_OF}_objects LINK_LIBRARIES)
+  target_link_libraries(${target} PRIVATE ${C_OF}_objects ${kernels})
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)

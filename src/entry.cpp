@@ -1,22 +1,21 @@
 // SPDX-License-Identifier: MIT
-// The entry: reset the exchange counter, fold the letter, dispatch; and the export that wraps it.
+// The entry: reset the exchange counter, fold the letter, dispatch (the export that wraps it is
+// export.cpp).
 #include "operations/operations.h"
-
-#if defined(__i386__) && defined(__GNUC__)
-// Callers built by other compilers may arrive with a stack aligned to 4 bytes only.
-#define DORVANE_REALIGN __attribute__((force_align_arg_pointer))
-#else
-#define DORVANE_REALIGN
-#endif
 
 DORVANE_NAMESPACE_BEGIN
 
 int32_t entry(int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols, const double *b, uint32_t b_rows,
               uint32_t b_cols, double *result, double *result2, int32_t *swaps) {
+    return entry_on(nullptr, op, a, a_rows, a_cols, b, b_rows, b_cols, result, result2, swaps);
+}
+
+int32_t entry_on(const team *crew, int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols, const double *b,
+                 uint32_t b_rows, uint32_t b_cols, double *result, double *result2, int32_t *swaps) {
     if (swaps != nullptr) {
         *swaps = 0;
     }
-    const call_args args = {a, a_rows, a_cols, b, b_rows, b_cols, result, result2, swaps};
+    const call_args args = {a, a_rows, a_cols, b, b_rows, b_cols, result, result2, swaps, crew};
     switch (static_cast<unsigned char>(op & 0xff)) {
     case '+': return add(args);
     case '-': return subtract(args);
@@ -34,10 +33,3 @@ int32_t entry(int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols, con
 }
 
 DORVANE_NAMESPACE_END
-
-// The export (`matrix` in the shipped library; each test build names its own).
-extern "C" DORVANE_API DORVANE_REALIGN int32_t DORVANE_CALL
-DORVANE_BUILD_ENTRY(int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols, const double *b,
-                    uint32_t b_rows, uint32_t b_cols, double *result, double *result2, int32_t *swaps) {
-    return dorvane::entry(op, a, a_rows, a_cols, b, b_rows, b_cols, result, result2, swaps);
-}

@@ -9,6 +9,7 @@
 
 #include "build.h"
 #include "dorvane.h"
+#include "team.h"
 
 DORVANE_NAMESPACE_BEGIN
 
@@ -18,6 +19,11 @@ DORVANE_NAMESPACE_BEGIN
 // interpose.
 int32_t entry(int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols, const double *b, uint32_t b_rows,
               uint32_t b_cols, double *result, double *result2, int32_t *swaps);
+
+// The entry with a team of threads (team.h) that the operations may split their work over: the
+// same checks, statuses and bits as entry(); crew null is entry() itself.
+int32_t entry_on(const team *crew, int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols, const double *b,
+                 uint32_t b_rows, uint32_t b_cols, double *result, double *result2, int32_t *swaps);
 
 // The arguments of one call of the entry, minus the operation character.
 struct call_args {
@@ -30,7 +36,26 @@ struct call_args {
     double *result;
     double *result2;
     int32_t *swaps;
+    const team *crew;  // threads the work may be split over; null: the caller's alone
 };
+
+// How many parts an operation splits `work` into on the call's team: 1 (no split) without a team
+// or below twice `least`, else as many as the team has threads, but no part smaller than
+// `least`. In integers: the companion's own reckoning raises no floating-point flag.
+inline size_t parts_for(const call_args &args, uint64_t work, uint64_t least) {
+    if (args.crew == nullptr || work / 2 < least) {
+        return 1;
+    }
+    const uint64_t most = work / least;
+    const size_t threads = args.crew->size();
+    return threads < most ? threads : static_cast<size_t>(most);
+}
+
+// m * n * p, or the largest count where that does not fit 64 bits.
+inline uint64_t volume(uint64_t m, uint64_t n, uint64_t p) {
+    const uint64_t mn = m * n;  // each below 2^32
+    return p != 0 && mn > UINT64_MAX / p ? UINT64_MAX : mn * p;
+}
 
 // A single operand as chosen by an operation's operand convention.
 struct operand {

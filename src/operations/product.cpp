@@ -6,6 +6,43 @@
 #include "scratch.h"
 
 DORVANE_NAMESPACE_BEGIN
+namespace {
+
+// On a team, the rows of the result are split among threads: each element's sum stays whole in
+// one part, so the bits do not change. A part takes at least this many multiply-adds, enough to
+// pay for a thread's start (docs/parallel.md).
+constexpr uint64_t kLeastProductPart = uint64_t{128} * 128 * 128;
+// Parts start at a multiple of this many rows.
+constexpr size_t kRowGrain = 8;
+
+struct product_work {
+    size_t m, n, p;
+    const double *a;
+    const double *b;
+    double *c;
+    size_t parts;
+};
+
+void product_part(const void *work, size_t index) {
+    const product_work &w = *static_cast<const product_work *>(work);
+    const item_range rows = split_range(w.m, w.parts, index, kRowGrain);
+    if (rows.begin < rows.end) {
+        kernels::multiply(rows.end - rows.begin, w.n, w.p, w.a + rows.begin * w.n, w.b, w.c + rows.begin * w.p);
+    }
+}
+
+// c (m x p) = a (m x n) * b (n x p), on the call's team where it pays.
+void product(const call_args &args, size_t m, size_t n, size_t p, double *c) {
+    const size_t parts = parts_for(args, volume(m, n, p), kLeastProductPart);
+    if (parts == 1 || m < 2 * kRowGrain) {
+        kernels::multiply(m, n, p, args.a, args.b, c);
+        return;
+    }
+    const product_work work{m, n, p, args.a, args.b, c, parts};
+    args.crew->run(parts, product_part, &work);
+}
+
+}  // namespace
 
 int32_t multiply(const call_args &args) {
     if (int32_t status = check_two_operands(args)) {
@@ -23,15 +60,15 @@ int32_t multiply(const call_args &args) {
     const size_t n = args.a_cols;
     const size_t p = args.b_cols;
     if (!in_place) {
-        kernels::multiply(m, n, p, args.a, args.b, args.result);
+        product(args, m, n, p, args.result);
         return MATRIX_OK;
     }
-    scratch_buffer product;
-    if (!product.allocate(m, p)) {
+    scratch_buffer scratch;
+    if (!scratch.allocate(m, p)) {
         return MATRIX_NO_MEMORY;
     }
-    kernels::multiply(m, n, p, args.a, args.b, product.data());
-    copy_entries(args.result, product.data(), m * p);
+    product(args, m, n, p, scratch.data());
+    copy_entries(args.result, scratch.data(), m * p);
     return MATRIX_OK;
 }
 

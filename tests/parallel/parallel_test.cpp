@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: MIT
+// The companion library against the library itself: matrix_parallel at any thread count returns
+// what matrix returns, bit for bit, in every output, status and untouched byte; under every
+// floating-point state of the caller, with the exception flags that one thread would raise; and
+// for several callers at once.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dorvane.h"
+#include "dorvane_parallel.h"
+#include "float_modes.h"
+#include "matrix_testing.h"
+
+using testing_support::vec;
+
+namespace {
+
+// The thread counts of every comparison: the caller alone, a few, more than this machine has
+// cores, and the process's processors (0 and below).
+const int32_t kThreadCounts[] = {1, 2, 3, 4, 7, 16, 0, -1};
+
+// One call's operands; the outputs start as canaries, a few entries past their ends included.
+struct call {
+    char op;
+    uint32_t a_rows, a_cols, b_rows, b_cols;
+    size_t result_size, result2_size;
+    enum class over { none, a, b } result_over;
+};
+
+// What a call left: its status, its exchange count and every output byte (and the operands, which
+// an in-place call writes).
+struct outcome {
+    int32_t status;
+    int32_t swaps;
+    vec a, b, result, result2;
+};
+
+// Entries drawn so that the products and sums meet every kind of value now and then.
+vec operand(std::mt19937_64 &rng, size_t count) {
+    vec v = testing_support::uniform_values(rng, count, 4.0);
+    for (size_t i = 1; i < count; i += 97) {
+        switch (rng() % 5) {
+        case 0: v[i] = -0.0; break;
+        case 1: v[i] = testing_support::min_subnormal() * 3; break;
+        case 2: v[i] = 0x1p-1030; break;
+        default: break;
+        }
+    }
+    return v;
+}
+
+template <class entry>
+outcome run(const call &c, const vec &a0, const vec &b0, entry &&matrix_like) {
+    outcome out{-1, -7, a0, b0, testing_support::canaries(c.result_size + 3),
+                testing_support::canaries(c.result2_size + 3)};
+    double *result = c.result_over == call::over::a ? out.a.data()
+                     : c.result_over == call::over::b ? out.b.data()
+                                                      : out.result.data();
+    out.status = matrix_like(c.op, out.a.empty() ? nullptr : out.a.data(), c.a_rows, c.a_cols,
+                             out.b.empty() ? nullptr : out.b.data(), c.b_rows, c.b_cols, result,
+                             c.result2_size != 0 ? out.result2.data() : nullptr, &out.swaps);
+    return out;
+}
+
+::testing::AssertionResult same_outcome(const outcome &expected, const outcome &got) {
+    if (expected.status != got.status || expected.swaps != got.swaps) {
+        return ::testing::AssertionFailure() << "status " << got.status << " (expected " << expected.status
+                                             << "), swaps " << got.swaps << " (expected " << expected.swaps << ")";
+    }
+    for (const auto &pair : {std::make_pair(&expected.a, &got.a), std::make_pair(&expected.b, &got.b),
+                             std::make_pair(&expected.result, &got.result),
+                             std::make_pair(&expected.result2, &got.result2)}) {
+        const ::testing::AssertionResult same = testing_support::same_bits(*pair.first, *pair.second);
+        if (!same) {
+            return same;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+int32_t serial(int32_t op, const double *a, uint32_t ar, uint32_t ac, const double *b, uint32_t br, uint32_t bc,
+               double *r, double *r2, int32_t *s) {
+    return matrix(op, a, ar, ac, b, br, bc, r, r2, s);
+}
+
+struct on_threads {
+    int32_t threads;
+    int32_t operator()(int32_t op, const double *a, uint32_t ar, uint32_t ac, const double *b, uint32_t br,
+                       uint32_t bc, double *r, double *r2, int32_t *s) const {
+        return matrix_parallel(threads, op, a, ar, ac, b, br, bc, r, r2, s);
+    }
+};
+
+// Every operation, in shapes that split into many parts and into none, and results over operands.
+std::vector<call> calls() {
+    using o = call::over;
+    return {
+        {'*', 420, 300, 300, 500, 420 * 500, 0, o::none},  // many row parts
+        {'*', 200, 200, 200, 200, 0, 0, o::a},             // in place: the parts write scratch
+        {'*', 130, 129, 129, 131, 130 * 131, 0, o::none},  // two parts
+        {'*', 4, 4, 4, 4, 16, 0, o::none},                 // too small to split
+        {'*', 9, 2000, 2000, 300, 9 * 300, 0, o::none},    // too few rows to split
+        {'+', 1100, 1000, 1100, 1000, 1100 * 1000, 0, o::none},
+        {'-', 1100, 1001, 1100, 1001, 0, 0, o::b},
+        {'+', 3, 5, 3, 5, 15, 0, o::none},
+        {'.', 1, 1, 1000, 1100, 1000 * 1100, 0, o::none},
+        {'.', 1050, 1000, 1, 1, 0, 0, o::a},
+        {'x', 300, 300, 0, 0, 300 * 300, 0, o::none},
+        {'v', 150, 150, 150, 40, 150 * 150, 150 * 40, o::none},
+        {'t', 260, 260, 260, 30, 260 * 260, 260 * 30, o::none},
+        {'d', 300, 300, 0, 0, 1, 0, o::none},
+        {'i', 200, 200, 0, 0, 200 * 200, 0, o::none},
+        {'f', 210, 210, 0, 0, 210 * 210, 0, o::none},
+        {'h', 120, 90, 0, 0, 120 * 120, 120 * 90, o::none},
+    };
+}
+
+std::string describe(const call &c, int32_t threads) {
+    return std::string("'") + c.op + "' " + std::to_string(c.a_rows) + "x" + std::to_string(c.a_cols) + " by " +
+           std::to_string(c.b_rows) + "x" + std::to_string(c.b_cols) + ", " + std::to_string(threads) + " threads";
+}
+
+TEST(Parallel, EveryOperationGivesTheSameBitsAtEveryThreadCount) {
+    std::mt19937_64 rng(38);
+    for (const call &c : calls()) {
+        const vec a = operand(rng, size_t{c.a_rows} * c.a_cols);
+        const vec b = operand(rng, size_t{c.b_rows} * c.b_cols);
+        const outcome expected = run(c, a, b, serial);
+        ASSERT_EQ(MATRIX_OK, expected.status) << describe(c, 1);
+        for (const int32_t threads : kThreadCounts) {
+            EXPECT_TRUE(same_outcome(expected, run(c, a, b, on_threads{threads}))) << describe(c, threads);
+        }
+    }
+}
+
+// Refused calls: the same status, and the same (untouched) buffers, before any thread starts.
+TEST(Parallel, RefusedCallsLeaveWhatMatrixLeaves) {
+    using o = call::over;
+    const call refused[] = {
+        {'*', 300, 200, 201, 300, 300 * 300, 0, o::none},   // shape mismatch
+        {'*', 300, 0, 0, 300, 300 * 300, 0, o::none},      // a count of 0
+        {'+', 1100, 1000, 1000, 1100, 1100 * 1000, 0, o::none},
+        {'.', 2, 1, 1000, 1100, 1000 * 1100, 0, o::none},
+        {'q', 300, 300, 300, 300, 300 * 300, 0, o::none},  // no such operation
+        {'f', 100, 100, 0, 0, 100 * 100, 0, o::none},      // zero leading: a(0, 0) is set to 0 below
+    };
+    std::mt19937_64 rng(39);
+    for (const call &c : refused) {
+        vec a = operand(rng, size_t{c.a_rows} * c.a_cols);
+        const vec b = operand(rng, size_t{c.b_rows} * c.b_cols);
+        if (c.op == 'f') {
+            a[0] = 0.0;
+        }
+        const outcome expected = run(c, a, b, serial);
+        EXPECT_NE(MATRIX_OK, expected.status) << describe(c, 1);
+        for (const int32_t threads : {2, 16}) {
+            EXPECT_TRUE(same_outcome(expected, run(c, a, b, on_threads{threads}))) << describe(c, threads);
+        }
+    }
+}
+
+// Under each floating-point state of the caller, each thread computes in that state.
+TEST(Parallel, EveryThreadRunsInTheCallersFloatingPointState) {
+    using o = call::over;
+    const call split[] = {{'*', 260, 150, 150, 170, 260 * 170, 0, o::none},
+                          {'+', 1100, 1000, 1100, 1000, 1100 * 1000, 0, o::none},
+                          {'.', 1100, 1000, 1, 1, 1100 * 1000, 0, o::none}};
+    std::mt19937_64 rng(40);
+    for (const testing_support::float_mode &mode : testing_support::float_modes()) {
+        if (!testing_support::honoured(mode)) {
+            std::printf("SKIPPED %s: this CPU does not honour the mode\n", mode.name);
+            continue;
+        }
+        for (const call &c : split) {
+            vec a = operand(rng, size_t{c.a_rows} * c.a_cols);
+            vec b = operand(rng, size_t{c.b_rows} * c.b_cols);
+            // Products and sums near the subnormal range, where flushing and rounding show.
+            for (size_t i = 0; i < a.size(); i += 3) a[i] *= 0x1p-520;
+            for (size_t i = 0; i < b.size(); i += 5) b[i] *= 0x1p-505;
+            const testing_support::in_mode in(mode);
+            const outcome expected = run(c, a, b, serial);
+            EXPECT_TRUE(same_outcome(expected, run(c, a, b, on_threads{4}))) << describe(c, 4) << ", " << mode.name;
+        }
+    }
+}
+
+// The flags that a part raises on its thread are raised in the caller's state, as one thread
+// raises them: an overflow in one part of the rows, an inexact result everywhere.
+TEST(Parallel, ExceptionFlagsReachTheCaller) {
+    const uint32_t n = 256;
+    vec a(size_t{n} * n, 1.0), b(size_t{n} * n, 0.5), out(size_t{n} * n);
+    a[(n - 1) * n] = 0x1p1023;  // the last row's part overflows
+    b[0] = 4.0;
+    a[5] = 1.0 / 3.0;
+    for (const int32_t threads : {1, 4}) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        ASSERT_EQ(MATRIX_OK, matrix_parallel(threads, '*', a.data(), n, n, b.data(), n, n, out.data(), nullptr, nullptr));
+        EXPECT_TRUE(std::fetestexcept(FE_OVERFLOW)) << threads << " threads";
+        EXPECT_TRUE(std::fetestexcept(FE_INEXACT)) << threads << " threads";
+    }
+    // And none that no part raised: exact products of small integers.
+    vec small(size_t{n} * n, 2.0);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    ASSERT_EQ(MATRIX_OK, matrix_parallel(4, '*', small.data(), n, n, small.data(), n, n, out.data(), nullptr, nullptr));
+    EXPECT_FALSE(std::fetestexcept(FE_OVERFLOW | FE_INEXACT | FE_INVALID));
+}
+
+// Several callers at once, each on several threads: every one gets its own result.
+TEST(Parallel, SeveralCallersAtOnce) {
+    constexpr int kCallers = 4;
+    const uint32_t n = 180;
+    std::vector<vec> a(kCallers), b(kCallers), expected(kCallers), got(kCallers, vec(size_t{n} * n));
+    std::mt19937_64 rng(41);
+    for (int t = 0; t < kCallers; ++t) {
+        a[t] = operand(rng, size_t{n} * n);
+        b[t] = operand(rng, size_t{n} * n);
+        expected[t] = vec(size_t{n} * n);
+        ASSERT_EQ(MATRIX_OK, matrix('*', a[t].data(), n, n, b[t].data(), n, n, expected[t].data(), nullptr, nullptr));
+    }
+    std::vector<int32_t> statuses(kCallers * 3, -1);
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kCallers; ++t) {
+        callers.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                statuses[t * 3 + round] = matrix_parallel(3, '*', a[t].data(), n, n, b[t].data(), n, n, got[t].data(),
+                                                          nullptr, nullptr);
+            }
+        });
+    }
+    for (std::thread &caller : callers) {
+        caller.join();
+    }
+    for (int t = 0; t < kCallers; ++t) {
+        EXPECT_EQ(MATRIX_OK, statuses[t * 3]);
+        EXPECT_TRUE(testing_support::same_bits(expected[t], got[t])) << "caller " << t;
+    }
+}
+
+}  // namespace
