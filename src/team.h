@@ -11,6 +11,7 @@
 #define DORVANE_TEAM_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "build.h"
 
@@ -23,6 +24,10 @@ public:
 
     // How many threads may run parts at once, the caller's among them (at least 1).
     virtual size_t size() const = 0;
+
+    // The least work a part must have for a split to pay, from an operation's measured `least`
+    // (a test build lowers it, so that small calls reach every split).
+    virtual uint64_t least_part(uint64_t least) const = 0;
 
     // Runs part(work, i) once for every i < parts, on the caller's thread and up to size() - 1
     // others, each in the caller's floating-point state, and returns when every part is done.

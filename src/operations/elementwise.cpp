@@ -29,10 +29,11 @@ bool is_scalar(uint32_t rows, uint32_t cols) {
     return unmerged_count(rows) == 1 && cols == 1;
 }
 
-// On a team, the elements are split among threads in ranges of at least this many, where the
-// memory's bandwidth is shared enough to pay for a thread's start (docs/parallel.md); ranges
-// start at a multiple of kElementGrain, a cache line of every thread its own.
-constexpr uint64_t kLeastElementPart = uint64_t{1} << 19;
+// On a team, the elements are split among threads in ranges of at least this many (32 MiB of
+// each operand), where a second thread's share of the memory's bandwidth pays for its start
+// (docs/parallel.md); ranges start at a multiple of kElementGrain, a cache line of every thread
+// its own.
+constexpr uint64_t kLeastElementPart = uint64_t{1} << 22;
 constexpr size_t kElementGrain = 64;
 
 // One kernel over count elements of x (and y, for two operands) into out, split on the team.

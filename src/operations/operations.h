@@ -42,8 +42,12 @@ struct call_args {
 // How many parts an operation splits `work` into on the call's team: 1 (no split) without a team
 // or below twice `least`, else as many as the team has threads, but no part smaller than
 // `least`. In integers: the companion's own reckoning raises no floating-point flag.
-inline size_t parts_for(const call_args &args, uint64_t work, uint64_t least) {
-    if (args.crew == nullptr || work / 2 < least) {
+inline size_t parts_for(const call_args &args, uint64_t work, uint64_t measured_least) {
+    if (args.crew == nullptr) {
+        return 1;
+    }
+    const uint64_t least = args.crew->least_part(measured_least) | 1;
+    if (work / 2 < least) {
         return 1;
     }
     const uint64_t most = work / least;

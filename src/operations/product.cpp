@@ -9,9 +9,9 @@ DORVANE_NAMESPACE_BEGIN
 namespace {
 
 // On a team, the rows of the result are split among threads: each element's sum stays whole in
-// one part, so the bits do not change. A part takes at least this many multiply-adds, enough to
-// pay for a thread's start (docs/parallel.md).
-constexpr uint64_t kLeastProductPart = uint64_t{128} * 128 * 128;
+// one part, so the bits do not change. A part takes at least this many multiply-adds (about a
+// millisecond), enough to pay for a thread's start and join (docs/parallel.md).
+constexpr uint64_t kLeastProductPart = uint64_t{40} << 20;
 // Parts start at a multiple of this many rows.
 constexpr size_t kRowGrain = 8;
 

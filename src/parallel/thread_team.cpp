@@ -8,6 +8,10 @@
 #include "parallel/fp_state.h"
 #include "parallel/thread_start.h"
 
+#if defined(DORVANE_PARALLEL_THREAD_SEAM)
+#include "parallel_seams.h"
+#endif
+
 DORVANE_NAMESPACE_BEGIN
 namespace parallel {
 namespace {
@@ -45,6 +49,14 @@ void run_share(void *context) {
 }
 
 }  // namespace
+
+uint64_t thread_team::least_part(uint64_t least) const {
+#if defined(DORVANE_PARALLEL_THREAD_SEAM)
+    return least / dorvane_parallel_least_part_divisor();
+#else
+    return least;
+#endif
+}
 
 void thread_team::run(size_t parts, part_fn part, const void *work) const {
     shared_run shared;

@@ -6,6 +6,7 @@
 #define DORVANE_PARALLEL_THREAD_TEAM_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "team.h"
 
@@ -23,6 +24,7 @@ public:
     explicit thread_team(size_t threads) : threads_(threads < 1 ? 1 : threads > kMostThreads ? kMostThreads : threads) {}
 
     size_t size() const override { return threads_; }
+    uint64_t least_part(uint64_t least) const override;
     void run(size_t parts, part_fn part, const void *work) const override;
 
 private:

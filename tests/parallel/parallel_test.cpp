@@ -2,7 +2,8 @@
 // The companion library against the library itself: matrix_parallel at any thread count returns
 // what matrix returns, bit for bit, in every output, status and untouched byte; under every
 // floating-point state of the caller, with the exception flags that one thread would raise; and
-// for several callers at once.
+// for several callers at once. The companion's test build over the library's (seams.cpp): calls of
+// test size split as the large ones do.
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -103,16 +104,17 @@ struct on_threads {
 std::vector<call> calls() {
     using o = call::over;
     return {
-        {'*', 420, 300, 300, 500, 420 * 500, 0, o::none},  // many row parts
-        {'*', 200, 200, 200, 200, 0, 0, o::a},             // in place: the parts write scratch
-        {'*', 130, 129, 129, 131, 130 * 131, 0, o::none},  // two parts
-        {'*', 4, 4, 4, 4, 16, 0, o::none},                 // too small to split
-        {'*', 9, 2000, 2000, 300, 9 * 300, 0, o::none},    // too few rows to split
-        {'+', 1100, 1000, 1100, 1000, 1100 * 1000, 0, o::none},
-        {'-', 1100, 1001, 1100, 1001, 0, 0, o::b},
+        {'*', 200, 150, 150, 180, 200 * 180, 0, o::none},  // 16 row parts
+        {'*', 120, 120, 120, 120, 0, 0, o::a},             // in place: the parts write scratch
+        {'*', 61, 37, 37, 45, 61 * 45, 0, o::none},        // two parts, uneven
+        {'*', 40, 40, 40, 40, 1600, 0, o::none},           // too small to split
+        {'*', 4, 4, 4, 4, 16, 0, o::none},
+        {'*', 9, 300, 300, 300, 9 * 300, 0, o::none},      // too few rows to split
+        {'+', 300, 300, 300, 300, 300 * 300, 0, o::none},
+        {'-', 301, 300, 301, 300, 0, 0, o::b},
         {'+', 3, 5, 3, 5, 15, 0, o::none},
-        {'.', 1, 1, 1000, 1100, 1000 * 1100, 0, o::none},
-        {'.', 1050, 1000, 1, 1, 0, 0, o::a},
+        {'.', 1, 1, 300, 290, 300 * 290, 0, o::none},
+        {'.', 290, 300, 1, 1, 0, 0, o::a},
         {'x', 300, 300, 0, 0, 300 * 300, 0, o::none},
         {'v', 150, 150, 150, 40, 150 * 150, 150 * 40, o::none},
         {'t', 260, 260, 260, 30, 260 * 260, 260 * 30, o::none},
@@ -147,8 +149,8 @@ TEST(Parallel, RefusedCallsLeaveWhatMatrixLeaves) {
     const call refused[] = {
         {'*', 300, 200, 201, 300, 300 * 300, 0, o::none},   // shape mismatch
         {'*', 300, 0, 0, 300, 300 * 300, 0, o::none},      // a count of 0
-        {'+', 1100, 1000, 1000, 1100, 1100 * 1000, 0, o::none},
-        {'.', 2, 1, 1000, 1100, 1000 * 1100, 0, o::none},
+        {'+', 300, 300, 300, 301, 300 * 300, 0, o::none},
+        {'.', 2, 1, 300, 300, 300 * 300, 0, o::none},
         {'q', 300, 300, 300, 300, 300 * 300, 0, o::none},  // no such operation
         {'f', 100, 100, 0, 0, 100 * 100, 0, o::none},      // zero leading: a(0, 0) is set to 0 below
     };
@@ -170,9 +172,9 @@ TEST(Parallel, RefusedCallsLeaveWhatMatrixLeaves) {
 // Under each floating-point state of the caller, each thread computes in that state.
 TEST(Parallel, EveryThreadRunsInTheCallersFloatingPointState) {
     using o = call::over;
-    const call split[] = {{'*', 260, 150, 150, 170, 260 * 170, 0, o::none},
-                          {'+', 1100, 1000, 1100, 1000, 1100 * 1000, 0, o::none},
-                          {'.', 1100, 1000, 1, 1, 1100 * 1000, 0, o::none}};
+    const call split[] = {{'*', 96, 80, 80, 90, 96 * 90, 0, o::none},
+                          {'+', 200, 200, 200, 200, 200 * 200, 0, o::none},
+                          {'.', 200, 200, 1, 1, 200 * 200, 0, o::none}};
     std::mt19937_64 rng(40);
     for (const testing_support::float_mode &mode : testing_support::float_modes()) {
         if (!testing_support::honoured(mode)) {
