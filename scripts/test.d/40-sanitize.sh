@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (library, shared
 # and test build, and every test program; any report stops the program), then the concurrency
-# test built with ThreadSanitizer.
+# tests built with ThreadSanitizer: the library's callers at once, and the companion library's
+# threads (its test build and the shipped pair).
 set -euo pipefail
 . scripts/packages.sh
 ensure_packages cmake g++ make libgtest-dev binutils libasan8 libubsan1 libtsan2
@@ -18,5 +19,8 @@ ctest --test-dir build/sanitize --output-on-failure -j"$DORVANE_JOBS"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVANE_BUILD_TESTS=ON \
       -DDORVANE_BUILD_EXAMPLES=OFF -DDORVANE_SANITIZE=thread
-cmake --build build/tsan -j"$DORVANE_JOBS" --target dorvane_robust_thread_tests
+cmake --build build/tsan -j"$DORVANE_JOBS" --target dorvane_robust_thread_tests dorvane_parallel_tests \
+  dorvane_parallel_shipped_tests
 ./build/tsan/tests/robust/dorvane_robust_thread_tests
+./build/tsan/tests/parallel/dorvane_parallel_tests
+./build/tsan/tests/parallel/dorvane_parallel_shipped_tests
