@@ -38,6 +38,23 @@ protected:
     ~team() = default;
 };
 
+// How many parts `work` splits into on `crew`: 1 (no split) without a team or below twice the
+// least part (the team's, from the measured `least`), else as many as the team has threads, but
+// no part smaller than the least. In integers: the companion's own reckoning raises no
+// floating-point flag.
+inline size_t parts_of(const team *crew, uint64_t work, uint64_t measured_least) {
+    if (crew == nullptr) {
+        return 1;
+    }
+    const uint64_t least = crew->least_part(measured_least) | 1;
+    if (work / 2 < least) {
+        return 1;
+    }
+    const uint64_t most = work / least;
+    const size_t threads = crew->size();
+    return threads < most ? threads : static_cast<size_t>(most);
+}
+
 // Splits `count` items into `parts` ranges as equal as possible, each a multiple of `grain` but
 // the last: part i is [begin, end).
 struct item_range {

@@ -11,22 +11,31 @@
 #include <stdint.h>
 
 #include "build.h"
+#include "team.h"
 
 DORVANE_NAMESPACE_BEGIN
 
 // The rows that pivoting and elimination work on: the order-n matrix in `mat`, its companion of
 // n rows by `companion_cols` columns (none when null or 0 columns), and the exchange counter
-// (none when null). Built by name: pivoted_rows::of(mat, n), then .with_companion(c, cols) and
-// .counting(&swaps) where they are given.
+// (none when null), and the team of threads the updates may be split over (none when null). Built
+// by name: pivoted_rows::of(mat, n), then .with_companion(c, cols), .counting(&swaps) and
+// .on(crew) where they are given.
 struct pivoted_rows {
     double *mat;
     size_t n;
     double *companion;
     size_t companion_cols;
     int32_t *swaps;
+    const team *crew;
 
-    // The order-n matrix in mat alone: no companion, no counter.
-    static pivoted_rows of(double *mat, size_t n) { return {mat, n, nullptr, 0, nullptr}; }
+    // The order-n matrix in mat alone: no companion, no counter, no team.
+    static pivoted_rows of(double *mat, size_t n) { return {mat, n, nullptr, 0, nullptr, nullptr}; }
+    // The same rows, their updates split over `threads` where that pays.
+    pivoted_rows on(const team *threads) const {
+        pivoted_rows rows = *this;
+        rows.crew = threads;
+        return rows;
+    }
     // The same rows with a companion of `cols` columns in c.
     pivoted_rows with_companion(double *c, size_t cols) const {
         pivoted_rows rows = *this;
@@ -118,7 +127,7 @@ int32_t eliminate(const pivoted_rows &rows, lower_part lower = lower_part::resid
 // Back substitution of all columns at once; the bits and the partial state of a zero divisor
 // are those of straightforward::back_substitute. u is scratch space beside its upper triangle,
 // which is read: once solved, u holds no triangle the caller may read.
-int32_t back_substitute(double *u, double *x, size_t n);
+int32_t back_substitute(double *u, double *x, size_t n, const team *crew = nullptr);
 
 // The factorization a block of rows at a time, in a tile on the stack; the bits and the partial
 // state of a zero divisor are those of straightforward::factorize.

@@ -31,12 +31,34 @@ void move_down(double *dst, const double *src, size_t count) {
 constexpr size_t kInPlaceMargin = 32;
 constexpr size_t kStagedFrom = 2 * kernels::kSolveStripColumns + kInPlaceMargin;
 
+// On a team, the columns are split among threads in ranges of whole strips, each thread staging
+// its strips in a staging area of its own in the spare room; a part takes at least this many
+// multiply-adds (docs/parallel.md). Each column is solved by one thread, as alone.
+constexpr uint64_t kLeastSolvePart = uint64_t{4} << 20;
+
+struct solve_work {
+    const double *u;
+    double *x;
+    size_t n;
+    double *spare;
+    size_t parts;
+};
+
+void solve_part(const void *work, size_t index) {
+    const solve_work &w = *static_cast<const solve_work *>(work);
+    const item_range columns = split_range(w.n, w.parts, index, kernels::kSolveStripColumns);
+    if (columns.begin < columns.end) {
+        kernels::solve_upper(w.n, columns.end - columns.begin, w.u, w.n, true, w.x + columns.begin, w.n, 0,
+                             w.spare + index * w.n * kernels::kSolveStripColumns);
+    }
+}
+
 }  // namespace
 
 // The zero test depends on U alone, so it is made first: the column-by-column solution would stop
 // while solving column 0, at the last row whose divisor is zero, after solving the rows below it
 // in that column; that much is done, and no more.
-int32_t back_substitute(double *u, double *x, size_t n) {
+int32_t back_substitute(double *u, double *x, size_t n, const team *crew) {
     for (size_t i = n; i-- > 0;) {
         if (is_zero(u[i * n + i])) {
             kernels::solve_upper(n - 1 - i, 1, &u[(i + 1) * (n + 1)], n, false, &x[(i + 1) * n], n, n - 1 - i,
@@ -51,7 +73,19 @@ int32_t back_substitute(double *u, double *x, size_t n) {
     for (size_t i = 1; i < n; ++i) {
         move_down(&u[i * n - i * (i - 1) / 2], &u[i * n + i], n - i);
     }
-    kernels::solve_upper(n, n, u, n, true, x, n, 0, &u[n * (n + 1) / 2]);
+    double *spare = &u[n * (n + 1) / 2];
+    // The staging areas that the spare room (n (n - 1) / 2 doubles) holds, and the strips.
+    const size_t areas = (n - 1) / (2 * kernels::kSolveStripColumns);
+    const size_t strips = (n + kernels::kSolveStripColumns - 1) / kernels::kSolveStripColumns;
+    size_t parts = parts_of(crew, uint64_t{n} * n / 2 * n, kLeastSolvePart);
+    parts = parts < areas ? parts : areas;
+    parts = parts < strips ? parts : strips;
+    if (parts < 2) {
+        kernels::solve_upper(n, n, u, n, true, x, n, 0, spare);
+        return MATRIX_OK;
+    }
+    const solve_work work{u, x, n, spare, parts};
+    crew->run(parts, solve_part, &work);
     return MATRIX_OK;
 }
 

@@ -325,6 +325,7 @@ public:
           tile_rows_(tile.rows),
           depth_(tile.depth),
           packed_(packed),
+          crew_(rows.crew),
           sparse_companion_(m_ != 0 && default_arithmetic && without_negative_zero_or_nan(c_, n_ * m_)) {}
 
     bool in_place() const { return f_ == nullptr; }
@@ -394,6 +395,9 @@ public:
         for (size_t k0 = last; k0 < n_; k0 += tile) {
             const size_t rows = n_ - k0 < tile ? n_ - k0 : tile;
             const double *f = factors(k0, rows, steps, panel_done);
+            if (split_update(tile_update{k0, rows, &steps, f, from, packed_to, to, panel_done, kept, width, 0, 0, 0})) {
+                continue;
+            }
             if (packed_to > from) {
                 // One run of steps (pack_pivot_rows): the packed columns block by block, the
                 // others and the companion as before.
@@ -410,6 +414,122 @@ public:
     }
 
 private:
+    // The update of rows k0 .. k0 + rows - 1 below a panel by the steps, with the factors f: the
+    // columns from .. to - 1 (those before packed_to from the packed pivot rows) and, when the
+    // companion takes part, its columns (in `spans` where they may be kept to them). On a team,
+    // these columns are split among the threads in ranges of whole packed blocks: each element's
+    // combinations stay on one thread, in step order, as in the serial loop.
+    struct tile_update {
+        size_t k0, rows;
+        const step_runs *steps;
+        const double *f;
+        size_t from, packed_to, to;
+        bool companion;
+        const column_spans *spans;
+        size_t width;
+        size_t companion_width;  // the companion's columns updated (set by split_update)
+        size_t parts;
+        const eliminator *self;
+    };
+
+    // The work of one tile's update that a part must have for a split to pay: the threads of a
+    // call wait for the next split spinning, so that a split costs microseconds
+    // (docs/parallel.md).
+    static constexpr uint64_t kLeastUpdatePart = uint64_t{4} << 20;
+
+    // Splits the update over the team where that pays; false where it does not (nothing done).
+    bool split_update(tile_update u) const {
+        if (crew_ == nullptr) {
+            return false;
+        }
+        const bool with_companion = u.companion && m_ != 0;
+        const bool finite = !(with_companion && u.spans != nullptr) ||
+                            finite_factors(u.rows, *u.steps, u.f, ld_factors());
+        u.companion = with_companion;
+        u.spans = with_companion && finite ? u.spans : nullptr;
+        u.companion_width = 0;
+        if (with_companion) {
+            if (u.spans == nullptr) {
+                u.companion_width = m_;
+            } else {
+                for (size_t t = 0; t < u.spans->count; ++t) {
+                    u.companion_width += u.spans->bounds[t][1] - u.spans->bounds[t][0];
+                }
+            }
+        }
+        size_t depth = 0;
+        for (size_t q = 0; q < u.steps->count; ++q) {
+            depth += u.steps->bounds[q][1] - u.steps->bounds[q][0];
+        }
+        const size_t columns = u.to - u.from + u.companion_width;
+        const size_t blocks = (columns + u.width - 1) / u.width;
+        size_t parts = parts_of(crew_, uint64_t{u.rows} * depth * columns, kLeastUpdatePart);
+        parts = parts < blocks ? parts : blocks;
+        if (parts < 2) {
+            return false;
+        }
+        u.parts = parts;
+        u.self = this;
+        crew_->run(parts, update_part, &u);
+        return true;
+    }
+
+    static void update_part(const void *work, size_t index) {
+        const tile_update &u = *static_cast<const tile_update *>(work);
+        const size_t columns = u.to - u.from + u.companion_width;
+        const item_range range = split_range(columns, u.parts, index, u.width);
+        u.self->update_columns(u, range.begin, range.end);
+    }
+
+    // Columns begin .. end - 1 of the update, counted from `from`, the companion's after the
+    // matrix's (its spans end to end).
+    void update_columns(const tile_update &u, size_t begin, size_t end) const {
+        const step_runs &steps = *u.steps;
+        const size_t ldf = ld_factors();
+        const size_t matrix_columns = u.to - u.from;
+        const size_t a = u.from + (begin < matrix_columns ? begin : matrix_columns);
+        const size_t b = u.from + (end < matrix_columns ? end : matrix_columns);
+        const size_t packed_end = b < u.packed_to ? b : u.packed_to;
+        if (a < packed_end) {
+            const size_t s = steps.bounds[0][0];
+            const size_t depth = steps.bounds[0][1] - s;
+            for (size_t j = a; j < packed_end; j += u.width) {
+                kernels::multiply_add(u.rows, depth, packed_end - j < u.width ? packed_end - j : u.width,
+                                      &u.f[s - steps.first], ldf, &packed_.rows[(j - u.from) * depth], u.width,
+                                      &r_[u.k0 * n_ + j], n_, depth_);
+            }
+        }
+        const size_t unpacked = a > u.packed_to ? a : u.packed_to;
+        if (unpacked < b) {
+            for (size_t q = 0; q < steps.count; ++q) {
+                const size_t s = steps.bounds[q][0];
+                kernels::multiply_add(u.rows, steps.bounds[q][1] - s, b - unpacked, &u.f[s - steps.first], ldf,
+                                      &r_[s * n_ + unpacked], n_, &r_[u.k0 * n_ + unpacked], n_, depth_);
+            }
+        }
+        if (!u.companion || end <= matrix_columns) {
+            return;
+        }
+        const size_t c0 = begin > matrix_columns ? begin - matrix_columns : 0;
+        const size_t c1 = end - matrix_columns;
+        const size_t span_count = u.spans != nullptr ? u.spans->count : 1;
+        for (size_t t = 0, offset = 0; t < span_count; ++t) {
+            const size_t j0 = u.spans != nullptr ? u.spans->bounds[t][0] : 0;
+            const size_t w = u.spans != nullptr ? u.spans->bounds[t][1] - j0 : m_;
+            const size_t lo = c0 > offset ? c0 : offset;
+            const size_t hi = c1 < offset + w ? c1 : offset + w;
+            if (lo < hi) {
+                const size_t j = j0 + (lo - offset);
+                for (size_t q = 0; q < steps.count; ++q) {
+                    const size_t s = steps.bounds[q][0];
+                    kernels::multiply_add(u.rows, steps.bounds[q][1] - s, hi - lo, &u.f[s - steps.first], ldf,
+                                          &c_[s * m_ + j], m_, &c_[u.k0 * m_ + j], m_, depth_);
+                }
+            }
+            offset += w;
+        }
+    }
+
     // Packs the pivot rows of the steps, columns from .. to - 1, into the area in the blocks that
     // the active level's updates read where they lie (kernel_list.h: shape.width columns, row
     // stride shape.width, the lanes of a last narrower block padded with +0.0), as many columns
@@ -562,6 +682,7 @@ private:
     size_t tile_rows_;
     kernels::update_depth depth_;
     pivot_row_area packed_;
+    const team *crew_;
     bool sparse_companion_;
 };
 

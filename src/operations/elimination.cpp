@@ -36,7 +36,7 @@ int32_t prepare_rows(const call_args &args) {
 
 // What 'v' and 't' work on: result, with result2 as companion when b is given.
 pivoted_rows rows_of(const call_args &args) {
-    const pivoted_rows rows = pivoted_rows::of(args.result, args.a_rows).counting(args.swaps);
+    const pivoted_rows rows = pivoted_rows::of(args.result, args.a_rows).counting(args.swaps).on(args.crew);
     return args.b != nullptr ? rows.with_companion(args.result2, args.b_cols) : rows;
 }
 
@@ -94,7 +94,7 @@ int32_t determinant(const call_args &args) {
     // keep its factors below it. An elimination cut short by a refused pivot step leaves no
     // determinant: report it, write nothing.
     copy_entries(triangle.data(), input.data, static_cast<size_t>(n) * n);
-    const pivoted_rows rows = pivoted_rows::of(triangle.data(), n).counting(&exchanges);
+    const pivoted_rows rows = pivoted_rows::of(triangle.data(), n).counting(&exchanges).on(args.crew);
     if (eliminate_rows(rows, fast::lower_part::scratch) == MATRIX_NO_MEMORY) {
         return MATRIX_NO_MEMORY;
     }
@@ -132,12 +132,12 @@ int32_t invert(const call_args &args) {
             x[i * n + j] = i == j ? 1.0 : 0.0;
         }
     }
-    const pivoted_rows rows = pivoted_rows::of(u, n).with_companion(x, n);
+    const pivoted_rows rows = pivoted_rows::of(u, n).with_companion(x, n).on(args.crew);
     if (eliminate_rows(rows, fast::lower_part::residues, fast::companion_form::identity) == MATRIX_NO_MEMORY) {
         copy_entries(x, u, static_cast<size_t>(n) * n);
         return MATRIX_NO_MEMORY;
     }
-    return build::kStraightforward ? straightforward::back_substitute(u, x, n) : fast::back_substitute(u, x, n);
+    return build::kStraightforward ? straightforward::back_substitute(u, x, n) : fast::back_substitute(u, x, n, args.crew);
 }
 
 DORVANE_NAMESPACE_END

@@ -39,20 +39,9 @@ struct call_args {
     const team *crew;  // threads the work may be split over; null: the caller's alone
 };
 
-// How many parts an operation splits `work` into on the call's team: 1 (no split) without a team
-// or below twice `least`, else as many as the team has threads, but no part smaller than
-// `least`. In integers: the companion's own reckoning raises no floating-point flag.
+// How many parts an operation splits `work` into on the call's team (parts_of, team.h).
 inline size_t parts_for(const call_args &args, uint64_t work, uint64_t measured_least) {
-    if (args.crew == nullptr) {
-        return 1;
-    }
-    const uint64_t least = args.crew->least_part(measured_least) | 1;
-    if (work / 2 < least) {
-        return 1;
-    }
-    const uint64_t most = work / least;
-    const size_t threads = args.crew->size();
-    return threads < most ? threads : static_cast<size_t>(most);
+    return parts_of(args.crew, work, measured_least);
 }
 
 // m * n * p, or the largest count where that does not fit 64 bits.

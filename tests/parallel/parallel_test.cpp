@@ -29,11 +29,13 @@ namespace {
 const int32_t kThreadCounts[] = {1, 2, 3, 4, 7, 16, 0, -1};
 
 // One call's operands; the outputs start as canaries, a few entries past their ends included.
+// `zero_columns`: columns of a set to zero (steps of an elimination without a pivot).
 struct call {
     char op;
     uint32_t a_rows, a_cols, b_rows, b_cols;
     size_t result_size, result2_size;
     enum class over { none, a, b } result_over;
+    bool zero_columns = false;
 };
 
 // What a call left: its status, its exchange count and every output byte (and the operands, which
@@ -56,6 +58,19 @@ vec operand(std::mt19937_64 &rng, size_t count) {
         }
     }
     return v;
+}
+
+// The operands of a call: random, with the zero columns it asks for.
+vec a_of(const call &c, std::mt19937_64 &rng) {
+    vec a = operand(rng, size_t{c.a_rows} * c.a_cols);
+    if (c.zero_columns) {
+        for (const size_t j : {size_t{3}, size_t{4}, size_t{70}, size_t{c.a_cols} / 2}) {
+            for (size_t i = 0; i < c.a_rows && j < c.a_cols; ++i) {
+                a[i * c.a_cols + j] = 0.0;
+            }
+        }
+    }
+    return a;
 }
 
 template <class entry>
@@ -117,9 +132,13 @@ std::vector<call> calls() {
         {'.', 290, 300, 1, 1, 0, 0, o::a},
         {'x', 300, 300, 0, 0, 300 * 300, 0, o::none},
         {'v', 150, 150, 150, 40, 150 * 150, 150 * 40, o::none},
-        {'t', 260, 260, 260, 30, 260 * 260, 260 * 30, o::none},
+        {'t', 260, 260, 260, 30, 260 * 260, 260 * 30, o::none},     // the updates split by columns
+        {'t', 200, 200, 200, 0, 200 * 200, 0, o::none, true},       // runs of steps between zero pivots
+        {'t', 150, 150, 150, 150, 150 * 150, 150 * 150, o::none, true},
         {'d', 300, 300, 0, 0, 1, 0, o::none},
-        {'i', 200, 200, 0, 0, 200 * 200, 0, o::none},
+        {'i', 200, 200, 0, 0, 200 * 200, 0, o::none},             // the companion's spans split
+        {'i', 300, 300, 0, 0, 300 * 300, 0, o::none},             // the back substitution's columns split
+        {'i', 140, 140, 0, 0, 140 * 140, 0, o::none, true},       // singular: the partial elimination
         {'f', 210, 210, 0, 0, 210 * 210, 0, o::none},
         {'h', 120, 90, 0, 0, 120 * 120, 120 * 90, o::none},
     };
@@ -133,11 +152,30 @@ std::string describe(const call &c, int32_t threads) {
 TEST(Parallel, EveryOperationGivesTheSameBitsAtEveryThreadCount) {
     std::mt19937_64 rng(38);
     for (const call &c : calls()) {
-        const vec a = operand(rng, size_t{c.a_rows} * c.a_cols);
+        const vec a = a_of(c, rng);
         const vec b = operand(rng, size_t{c.b_rows} * c.b_cols);
         const outcome expected = run(c, a, b, serial);
-        ASSERT_EQ(MATRIX_OK, expected.status) << describe(c, 1);
+        ASSERT_EQ(c.op == 'i' && c.zero_columns ? MATRIX_ZERO_DIVISOR : MATRIX_OK, expected.status) << describe(c, 1);
         for (const int32_t threads : kThreadCounts) {
+            EXPECT_TRUE(same_outcome(expected, run(c, a, b, on_threads{threads}))) << describe(c, threads);
+        }
+    }
+}
+
+// The orders from which the eliminations take their deep panels and pack the pivot rows where the
+// first thread's stack has room (this test runs on it): each tile's update split by columns,
+// packed blocks and the companion's spans among them.
+TEST(Parallel, EliminationsOfTheDeepPanelsGiveTheSameBits) {
+    using o = call::over;
+    const call deep[] = {{'t', 1100, 1100, 1100, 40, 1100 * 1100, 1100 * 40, o::none},
+                         {'d', 1100, 1100, 0, 0, 1, 0, o::none, true},
+                         {'i', 1030, 1030, 0, 0, 1030 * 1030, 0, o::none}};
+    std::mt19937_64 rng(42);
+    for (const call &c : deep) {
+        const vec a = a_of(c, rng);
+        const vec b = operand(rng, size_t{c.b_rows} * c.b_cols);
+        const outcome expected = run(c, a, b, serial);
+        for (const int32_t threads : {2, 3}) {
             EXPECT_TRUE(same_outcome(expected, run(c, a, b, on_threads{threads}))) << describe(c, threads);
         }
     }
@@ -174,7 +212,10 @@ TEST(Parallel, EveryThreadRunsInTheCallersFloatingPointState) {
     using o = call::over;
     const call split[] = {{'*', 96, 80, 80, 90, 96 * 90, 0, o::none},
                           {'+', 200, 200, 200, 200, 200 * 200, 0, o::none},
-                          {'.', 200, 200, 1, 1, 200 * 200, 0, o::none}};
+                          {'.', 200, 200, 1, 1, 200 * 200, 0, o::none},
+                          {'t', 150, 150, 150, 20, 150 * 150, 150 * 20, o::none},
+                          {'d', 130, 130, 0, 0, 1, 0, o::none},
+                          {'i', 110, 110, 0, 0, 110 * 110, 0, o::none}};
     std::mt19937_64 rng(40);
     for (const testing_support::float_mode &mode : testing_support::float_modes()) {
         if (!testing_support::honoured(mode)) {
