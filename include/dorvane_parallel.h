@@ -12,14 +12,15 @@
  * element's whole sequence on one thread and in its order, so the number of threads changes
  * only the time a call takes.
  *
- * threads: how many threads the call may run on, the caller's among them. 1 runs on the caller's
- * thread alone; 0 or less means as many as the processors this process may run on (its
- * affinity). A call too small to gain from more threads, and every operation not yet split,
- * runs on the caller's thread alone.
+ * threads: how many threads the call may run on, the caller's among them (at most 64 are used).
+ * 1 runs on the caller's thread alone; 0 or less means as many as the processors this process may
+ * run on (its affinity). A call too small to gain from more threads, and every operation not yet
+ * split, runs on the caller's thread alone.
  *
- * Threads: the library starts the threads of a call when the call needs them and joins them
- * before it returns. It keeps none between calls, starts none when it is loaded and leaves none
- * behind; its loading and unloading run no code of its own. Several callers may call at once,
+ * Threads: the library starts the threads of a call when the call first splits its work; they
+ * wait for its later splits spinning, and are joined before the call returns. It keeps none
+ * between calls, starts none when it is loaded and leaves none behind; its loading and unloading
+ * run no code of its own. Several callers may call at once,
  * each with its own threads. A thread that the system refuses to start is done without: the call
  * runs on fewer threads, with the same bits. Each thread runs its parts in the caller's
  * floating-point state (x86: the rounding mode and FTZ/DAZ of MXCSR; ARM64: FPCR); the exception
