@@ -13,12 +13,14 @@
 
 #include <Eigen/Dense>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "dorvane_parallel.h"
 #include "harness.h"
 
 extern "C" {
@@ -105,6 +107,13 @@ void run_entry(benchmark::State &state, entry_fn entry, char op, size_t n, bool 
     case 'v': set_rate(state, nn); break;
     default: set_rate(state, nn); break;
     }
+}
+
+// The companion library on `threads` threads, as an entry.
+template <int threads>
+int32_t on_threads(int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols, const double *b, uint32_t b_rows,
+                   uint32_t b_cols, double *result, double *result2, int32_t *swaps) {
+    return matrix_parallel(threads, op, a, a_rows, a_cols, b, b_rows, b_cols, result, result2, swaps);
 }
 
 // The peers, one function per operation.
@@ -328,6 +337,36 @@ int main(int argc, char **argv) {
     // to that core's kernels): every report says what the peer ran.
     benchmark::AddCustomContext("openblas_core", openblas_get_corename());
     Eigen::setNbThreads(1);
+    // With DORVANE_BENCH_PARALLEL set (bench/run.sh's second run, on every CPU): the companion
+    // library on 1 and 2 threads, and OpenBLAS on 2, from order 256, instead of the tables below.
+    if (std::getenv("DORVANE_BENCH_PARALLEL") != nullptr) {
+        for (const operation &o : kOperations) {
+            if (std::strchr("*+tdif", o.op) == nullptr) {
+                continue;
+            }
+            for (size_t n = 256; n <= o.largest; n *= 2) {
+                const std::string size = "/" + std::to_string(n);
+                const std::string op = o.name;
+                benchmark::RegisterBenchmark((op + "/dorvane" + size).c_str(),
+                                             [o, n](benchmark::State &s) { run_entry(s, &matrix, o.op, n); });
+                benchmark::RegisterBenchmark((op + "/parallel1" + size).c_str(),
+                                             [o, n](benchmark::State &s) { run_entry(s, &on_threads<1>, o.op, n); });
+                benchmark::RegisterBenchmark((op + "/parallel2" + size).c_str(),
+                                             [o, n](benchmark::State &s) { run_entry(s, &on_threads<2>, o.op, n); });
+                if (o.openblas) {
+                    benchmark::RegisterBenchmark((op + "/openblas2" + size).c_str(), [o, n](benchmark::State &s) {
+                        openblas_set_num_threads(2);
+                        run_openblas(s, o.op, n);
+                        openblas_set_num_threads(1);
+                    });
+                }
+            }
+        }
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    }
     for (const operation &o : kOperations) {
         for (size_t n = 4; n <= o.largest; n *= 2) {
             const std::string size = "/" + std::to_string(n);

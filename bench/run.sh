@@ -41,3 +41,15 @@ env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS=1 OMP_NUM_THRE
   --benchmark_format=console --benchmark_out_format=json --benchmark_out="$results" "$@" > "$tree/results.txt"
 /usr/bin/python3 bench/report.py "$results" docs/benchmarks.md docs/img "$tree/peak.json"
 echo "wrote docs/benchmarks.md (below its generated-part line) and its charts in docs/img from $results"
+
+# The companion library on 1 and 2 threads beside the library and OpenBLAS on 1 and 2 threads,
+# every CPU allowed (docs/parallel.md); the speedups of 2 threads over 1 and the times against
+# OpenBLAS's on 2 go to $tree/parallel-summary.txt.
+parallel="$tree/parallel.json"
+env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 DORVANE_BENCH_PARALLEL=1 \
+  "$tree/bench/dorvane_bench" \
+  --benchmark_repetitions="${DORVANE_BENCH_REPETITIONS:-5}" \
+  --benchmark_min_time="${DORVANE_BENCH_MIN_TIME:-0.1}" \
+  --benchmark_enable_random_interleaving=true \
+  --benchmark_format=console --benchmark_out_format=json --benchmark_out="$parallel" "$@" > "$tree/parallel.txt"
+/usr/bin/python3 bench/parallel_summary.py "$parallel" | tee "$tree/parallel-summary.txt"
