@@ -6,19 +6,18 @@
 // test size split as the large ones do.
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dorvane.h"
 #include "dorvane_parallel.h"
 #include "float_modes.h"
 #include "matrix_testing.h"
+#include "threads.h"
 
 using testing_support::vec;
 
@@ -235,6 +234,26 @@ TEST(Parallel, EveryThreadRunsInTheCallersFloatingPointState) {
     }
 }
 
+// The calling thread's sticky exception flags: clearing them, and which are raised.
+#if defined(__x86_64__) || defined(__i386__)
+constexpr uint32_t kInvalid = 0x01, kOverflow = 0x08, kInexact = 0x20;  // MXCSR
+void clear_flags() { _mm_setcsr(_mm_getcsr() & ~0x3fu); }
+uint32_t raised_flags() { return _mm_getcsr() & 0x3fu; }
+#elif defined(__aarch64__)
+constexpr uint32_t kInvalid = 0x01, kOverflow = 0x04, kInexact = 0x10;  // FPSR
+uint64_t fpsr() {
+    uint64_t value;
+    __asm__ __volatile__("mrs %0, fpsr" : "=r"(value));
+    return value;
+}
+void clear_flags() {
+    const uint64_t value = fpsr() & ~uint64_t{0x9f};
+    __asm__ __volatile__("msr fpsr, %0" : : "r"(value));
+}
+uint32_t raised_flags() { return static_cast<uint32_t>(fpsr() & 0x9f); }
+#endif
+
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)
 // The flags that a part raises on its thread are raised in the caller's state, as one thread
 // raises them: an overflow in one part of the rows, an inexact result everywhere.
 TEST(Parallel, ExceptionFlagsReachTheCaller) {
@@ -244,17 +263,19 @@ TEST(Parallel, ExceptionFlagsReachTheCaller) {
     b[0] = 4.0;
     a[5] = 1.0 / 3.0;
     for (const int32_t threads : {1, 4}) {
-        std::feclearexcept(FE_ALL_EXCEPT);
+        clear_flags();
         ASSERT_EQ(MATRIX_OK, matrix_parallel(threads, '*', a.data(), n, n, b.data(), n, n, out.data(), nullptr, nullptr));
-        EXPECT_TRUE(std::fetestexcept(FE_OVERFLOW)) << threads << " threads";
-        EXPECT_TRUE(std::fetestexcept(FE_INEXACT)) << threads << " threads";
+        const uint32_t raised = raised_flags();
+        EXPECT_TRUE(raised & kOverflow) << threads << " threads";
+        EXPECT_TRUE(raised & kInexact) << threads << " threads";
     }
     // And none that no part raised: exact products of small integers.
     vec small(size_t{n} * n, 2.0);
-    std::feclearexcept(FE_ALL_EXCEPT);
+    clear_flags();
     ASSERT_EQ(MATRIX_OK, matrix_parallel(4, '*', small.data(), n, n, small.data(), n, n, out.data(), nullptr, nullptr));
-    EXPECT_FALSE(std::fetestexcept(FE_OVERFLOW | FE_INEXACT | FE_INVALID));
+    EXPECT_EQ(0u, raised_flags() & (kOverflow | kInexact | kInvalid));
 }
+#endif
 
 // Several callers at once, each on several threads: every one gets its own result.
 TEST(Parallel, SeveralCallersAtOnce) {
@@ -269,20 +290,15 @@ TEST(Parallel, SeveralCallersAtOnce) {
         ASSERT_EQ(MATRIX_OK, matrix('*', a[t].data(), n, n, b[t].data(), n, n, expected[t].data(), nullptr, nullptr));
     }
     std::vector<int32_t> statuses(kCallers * 3, -1);
-    std::vector<std::thread> callers;
-    for (int t = 0; t < kCallers; ++t) {
-        callers.emplace_back([&, t] {
-            for (int round = 0; round < 3; ++round) {
-                statuses[t * 3 + round] = matrix_parallel(3, '*', a[t].data(), n, n, b[t].data(), n, n, got[t].data(),
-                                                          nullptr, nullptr);
-            }
-        });
-    }
-    for (std::thread &caller : callers) {
-        caller.join();
-    }
+    ASSERT_TRUE(testing_support::run_threads_together(kCallers, [&](unsigned t) {
+        for (int round = 0; round < 3; ++round) {
+            statuses[t * 3 + round] =
+                matrix_parallel(3, '*', a[t].data(), n, n, b[t].data(), n, n, got[t].data(), nullptr, nullptr);
+        }
+    }));
     for (int t = 0; t < kCallers; ++t) {
         EXPECT_EQ(MATRIX_OK, statuses[t * 3]);
+        EXPECT_EQ(MATRIX_OK, statuses[t * 3 + 2]);
         EXPECT_TRUE(testing_support::same_bits(expected[t], got[t])) << "caller " << t;
     }
 }
