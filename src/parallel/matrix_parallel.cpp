@@ -55,6 +55,13 @@ extern "C" DORVANE_PARALLEL_API DORVANE_REALIGN int32_t DORVANE_CALL
 DORVANE_PARALLEL_ENTRY(int32_t threads, int32_t op, const double *a, uint32_t a_rows, uint32_t a_cols,
                        const double *b, uint32_t b_rows, uint32_t b_cols, double *result, double *result2,
                        int32_t *swaps) {
+    // No operand beyond kSmallest rows and columns ever splits (docs/parallel.md): such a call goes
+    // to the entry at once, at the cost of a call of the library itself.
+    constexpr uint32_t kSmallest = 64;
+    const bool small = a_rows <= kSmallest && a_cols <= kSmallest && b_rows <= kSmallest && b_cols <= kSmallest;
+    if (threads == 1 || small) {
+        return dorvane::entry(op, a, a_rows, a_cols, b, b_rows, b_cols, result, result2, swaps);
+    }
     const size_t count = threads > 0 ? static_cast<size_t>(threads) : dorvane::parallel::processors_available();
     if (count == 1) {
         return dorvane::entry(op, a, a_rows, a_cols, b, b_rows, b_cols, result, result2, swaps);

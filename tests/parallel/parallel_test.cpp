@@ -120,7 +120,7 @@ std::vector<call> calls() {
     return {
         {'*', 200, 150, 150, 180, 200 * 180, 0, o::none},  // 16 row parts
         {'*', 120, 120, 120, 120, 0, 0, o::a},             // in place: the parts write scratch
-        {'*', 61, 37, 37, 45, 61 * 45, 0, o::none},        // two parts, uneven
+        {'*', 101, 37, 37, 45, 101 * 45, 0, o::none},      // two parts, uneven
         {'*', 40, 40, 40, 40, 1600, 0, o::none},           // too small to split
         {'*', 4, 4, 4, 4, 16, 0, o::none},
         {'*', 9, 300, 300, 300, 9 * 300, 0, o::none},      // too few rows to split
